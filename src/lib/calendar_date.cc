@@ -1,0 +1,88 @@
+#include "calendar_date.h"
+
+namespace datafala {
+namespace {
+
+bool is_leap(std::int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
+
+// (year, month [1, 12], day [1, 31]) -> days since 1970-01-01, for any year a
+// 64-bit day count can hold. Eras are 400-year cycles starting on March 1st.
+std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const auto yoe = static_cast<unsigned>(y - era * 400);                 // [0, 399]
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // [0, 365]
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;            // [0, 146096]
+  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+}
+
+struct Civil {
+  std::int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+// days since 1970-01-01 -> (year, month [1, 12], day [1, 31]).
+Civil civil_from_days(std::int64_t z) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);                // [0, 146096]
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // [0, 365]
+  const unsigned mp = (5 * doy + 2) / 153;                                 // [0, 11]
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;                         // [1, 31]
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;                            // [1, 12]
+  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
+}
+
+// 1970-01-01 was a Thursday (3); this is the weekday number of a day number.
+Weekday weekday_from_days(std::int64_t z) {
+  const std::int64_t w = (z + 3) % 7;
+  return static_cast<Weekday>(w >= 0 ? w : w + 7);
+}
+
+const std::int64_t kMinDays = days_from_civil(CalendarDate::kMinYear, 1, 1);
+const std::int64_t kMaxDays = days_from_civil(CalendarDate::kMaxYear, 12, 31);
+
+}  // namespace
+
+unsigned days_in_month(std::int64_t year, unsigned month) {
+  static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
+}
+
+std::optional<CalendarDate> CalendarDate::from_ymd(std::int32_t year, unsigned month, unsigned day) {
+  if (year < kMinYear || year > kMaxYear || month < 1 || month > 12 || day < 1 ||
+      day > days_in_month(year, month)) {
+    return std::nullopt;
+  }
+  return CalendarDate(days_from_civil(year, month, day));
+}
+
+CalendarDate CalendarDate::min() { return CalendarDate(kMinDays); }
+CalendarDate CalendarDate::max() { return CalendarDate(kMaxDays); }
+
+std::int32_t CalendarDate::year() const { return static_cast<std::int32_t>(civil_from_days(days_).year); }
+unsigned CalendarDate::month() const { return civil_from_days(days_).month; }
+unsigned CalendarDate::day() const { return civil_from_days(days_).day; }
+Weekday CalendarDate::weekday() const { return weekday_from_days(days_); }
+
+std::optional<CalendarDate> CalendarDate::add_days(std::uint64_t days) const {
+  if (days > kMaxAddDays) return std::nullopt;
+  const std::int64_t result = days_ + static_cast<std::int64_t>(days);
+  if (result > kMaxDays) return std::nullopt;
+  return CalendarDate(result);
+}
+
+std::optional<CalendarDate> CalendarDate::nth_weekday_of_month(std::int32_t year, unsigned month,
+                                                               Weekday weekday, std::uint8_t n) {
+  if (n == 0 || year < kMinYear || year > kMaxYear || month < 1 || month > 12) return std::nullopt;
+  const std::int64_t first = days_from_civil(year, month, 1);
+  const unsigned w1 = static_cast<unsigned>(weekday_from_days(first));
+  const unsigned w = static_cast<unsigned>(weekday);
+  const unsigned day = 1 + (w + 7 - w1) % 7 + 7 * (static_cast<unsigned>(n) - 1);  // [1, 1786]
+  if (day > days_in_month(year, month)) return std::nullopt;
+  return CalendarDate(first + day - 1);
+}
+
+}  // namespace datafala

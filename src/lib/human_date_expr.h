@@ -1,0 +1,76 @@
+// human_date_expr.h: a parsed date phrase, and its resolution to a date.
+//
+// `HumanDateExpr` holds no date of its own: "amanhã" parses to `NamedDay::
+// Tomorrow`, the day after whatever reference date it is later resolved
+// against. It is a small value (a tag and at most three bytes or one 64-bit
+// count), copied freely, never shared, and compared only for equality.
+//
+//   HumanDateExpr e = NextWeekWeekday{Weekday::Friday};
+//   relative_to(e, *CalendarDate::from_ymd(2024, 3, 15));  // 2024-03-22
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "calendar_date.h"
+#include "expected.h"
+#include "month.h"
+#include "weekday.h"
+
+namespace datafala {
+
+// A day named relative to the reference date.
+enum class NamedDay : std::uint8_t {
+  Today = 0,
+  Tomorrow = 1,
+  DayAfterTomorrow = 2,
+};
+
+// That many days after the reference date; any unsigned 64-bit count.
+struct InNDays {
+  std::uint64_t days;
+  friend bool operator==(InNDays, InNDays) = default;
+};
+
+// The first date on or after the reference date that falls on `weekday`.
+struct ThisWeekWeekday {
+  Weekday weekday;
+  friend bool operator==(ThisWeekWeekday, ThisWeekWeekday) = default;
+};
+
+// Seven days after what ThisWeekWeekday with the same weekday gives.
+struct NextWeekWeekday {
+  Weekday weekday;
+  friend bool operator==(NextWeekWeekday, NextWeekWeekday) = default;
+};
+
+// The (ordinal + 1)-th `weekday` of `month` in the reference date's year.
+struct OrdinalWeekdayOfMonth {
+  Month month;
+  Weekday weekday;
+  std::uint8_t ordinal;  // 0 is the first occurrence
+  friend bool operator==(OrdinalWeekdayOfMonth, OrdinalWeekdayOfMonth) = default;
+};
+
+// The five variants, in this order. Equality compares variant and payload.
+using HumanDateExpr =
+    std::variant<NamedDay, InNDays, ThisWeekWeekday, NextWeekWeekday, OrdinalWeekdayOfMonth>;
+
+// Why a resolution has no result: an addition of days left the range of
+// CalendarDate (a count above 2^31 - 1, or a date after 262142-12-31).
+enum class ResolutionError : std::uint8_t { DateOutOfRange };
+
+// A resolved date; none only for an occurrence the month lacks.
+using Resolution = Expected<std::optional<CalendarDate>, ResolutionError>;
+
+// Resolves `expr` against the reference date `now`. Constant time, no
+// allocation. Fails only when an addition of days leaves the date range.
+Resolution relative_to(const HumanDateExpr& expr, CalendarDate now);
+
+// A readable dump of the expression: "NamedDay{Today}", "InNDays{3}",
+// "OrdinalWeekdayOfMonth{March, Monday, 0}".
+std::string to_string(const HumanDateExpr& expr);
+
+}  // namespace datafala

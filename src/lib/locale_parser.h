@@ -1,0 +1,22 @@
+// locale_parser.h: the interface of a locale grammar.
+//
+// A grammar answers one question: does a date phrase begin at the cursor?
+// `parse_at` returns the expression with the cursor just after the phrase,
+// or a failure with the cursor wherever the failing rule left it. A grammar
+// keeps no state between calls, so one object serves any number of callers
+// at once, provided the text outlives each call.
+#pragma once
+
+#include "human_date_expr.h"
+#include "parse_failure.h"
+#include "text_cursor.h"
+
+namespace datafala {
+
+class LocaleParser {
+ public:
+  virtual ~LocaleParser() = default;
+  virtual ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const = 0;
+};
+
+}  // namespace datafala

@@ -1,0 +1,56 @@
+#include <limits>
+
+#include "../../lib/combinators/choice.h"
+#include "../../lib/combinators/primitives.h"
+#include "../../lib/combinators/sequence.h"
+#include "rules.h"
+#include "words.h"
+
+namespace datafala::locales::pt_br {
+namespace {
+
+// digit_run read in base 10. A value above 2^64 - 1 fails with a cause and
+// the cursor back on the first digit; the number words are tried next.
+ParseResult<std::uint64_t> digit_count(TextCursor& cursor) {
+  const std::size_t start = cursor.position();
+  auto digits = digit_run(cursor);
+  if (!digits) return fail(std::move(digits).error());
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+  std::uint64_t value = 0;
+  for (const char c : *digits) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (kMax - digit) / 10) {
+      cursor.restore(start);
+      return fail(ParseFailure::backtrack().with_cause(Cause{"number too large for a day count"}));
+    }
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+ParseResult<std::uint64_t> number_word(TextCursor& cursor) {
+  return match_word<std::uint64_t>(cursor, words::kNumberWords);
+}
+
+ParseResult<Unit> opening_word(TextCursor& cursor) {
+  return match_word<Unit>(cursor, words::kInNDaysOpenings);
+}
+
+ParseResult<Unit> separator(TextCursor& cursor) { return word_separator(cursor); }
+
+}  // namespace
+
+ParseResult<std::uint64_t> day_count(TextCursor& cursor) {
+  // The choice keeps the failure of its last alternative, a number word,
+  // so an overflow's cause never leaves this rule.
+  return ordered_choice(cursor, digit_count, number_word);
+}
+
+ParseResult<std::uint64_t> in_n_days(TextCursor& cursor) {
+  auto steps = sequence(cursor, opening_word, separator, day_count, separator,
+                        Literal{words::kDayWord}, Optional{Literal{words::kPluralMark}});
+  if (!steps) return fail(std::move(steps).error());
+  return std::get<2>(*steps);
+}
+
+}  // namespace datafala::locales::pt_br

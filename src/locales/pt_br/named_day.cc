@@ -1,0 +1,11 @@
+#include "../../lib/combinators/choice.h"
+#include "rules.h"
+#include "words.h"
+
+namespace datafala::locales::pt_br {
+
+ParseResult<NamedDay> named_day(TextCursor& cursor) {
+  return match_word<NamedDay>(cursor, words::kNamedDays);
+}
+
+}  // namespace datafala::locales::pt_br

@@ -1,0 +1,32 @@
+#include "../../lib/combinators/choice.h"
+#include "../../lib/combinators/primitives.h"
+#include "../../lib/combinators/sequence.h"
+#include "rules.h"
+#include "words.h"
+
+namespace datafala::locales::pt_br {
+namespace {
+
+ParseResult<Unit> separator(TextCursor& cursor) { return word_separator(cursor); }
+
+}  // namespace
+
+ParseResult<std::uint8_t> ordinal_word(TextCursor& cursor) {
+  return match_word<std::uint8_t>(cursor, words::kOrdinals);
+}
+
+ParseResult<Month> month_name(TextCursor& cursor) {
+  return match_word<Month>(cursor, words::kMonthNames);
+}
+
+// The first word is always read as an ordinal and the second as a weekday,
+// so "segunda segunda-feira de março" is the second Monday, and
+// "segunda-feira de março" fails here (no separator after "segunda").
+ParseResult<OrdinalWeekday> ordinal_weekday_of_month(TextCursor& cursor) {
+  auto steps = sequence(cursor, ordinal_word, separator, weekday_name, separator,
+                        Literal{words::kMonthLink}, separator, month_name);
+  if (!steps) return fail(std::move(steps).error());
+  return OrdinalWeekday{std::get<0>(*steps), std::get<2>(*steps), std::get<6>(*steps)};
+}
+
+}  // namespace datafala::locales::pt_br

@@ -1,0 +1,22 @@
+// parser.h: the pt-BR grammar as a LocaleParser.
+//
+// The entry is an ordered choice of five rules, each from the same start:
+//   1. named_day                 -> NamedDay
+//   2. in_n_days                 -> InNDays
+//   3. ordinal_weekday_of_month  -> OrdinalWeekdayOfMonth
+//   4. this_week_weekday         -> ThisWeekWeekday
+//   5. next_week_weekday         -> NextWeekWeekday
+// The first rule that succeeds decides. When all fail, the failure and the
+// cursor position are those of next_week_weekday: "esta xyz" fails at 0.
+#pragma once
+
+#include "../../lib/locale_parser.h"
+
+namespace datafala::locales::pt_br {
+
+class HumanDateParserBrazillianPortugueseParser final : public LocaleParser {
+ public:
+  ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const override;
+};
+
+}  // namespace datafala::locales::pt_br
