@@ -1,0 +1,129 @@
+# Set-up, build and test entry points. Every target installs what it needs
+# (Debian packages, one virtual environment per CPython >= 3.12 found on the
+# machine) and is cheap to run again.
+#
+#   make demo     build the module into the first venv and run examples/demo.py
+#   make test     C++ tests (CTest) and the Python tests on every venv
+#   make help     all targets and variables
+#
+# New targets that need the module in Python depend on `venv` and run
+# $(VENV_PY); targets that need Debian packages call $(ENSURE_PACKAGES).
+
+SHELL := bash
+.SHELLFLAGS := -euo pipefail -c
+.DEFAULT_GOAL := help
+# Each step already runs $(JOBS) compiler jobs; running steps side by side
+# would only oversubscribe the machine.
+.NOTPARALLEL:
+MAKEFLAGS += --no-builtin-rules
+
+JOBS ?= 2
+export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
+export PIP_DISABLE_PIP_VERSION_CHECK := 1
+export PIP_NO_INPUT := 1
+
+ENSURE_PACKAGES := tools/ensure-system-packages.sh
+TEST_SYSTEM_PACKAGES := libgtest-dev
+
+# CPython interpreters to build and test with, oldest first, looked up once
+# on first use. Override with paths whose names are python3.N, e.g.
+#   make test PYTHONS=/root/.pyenv/versions/3.13.0/bin/python3.13
+PYTHONS = $(eval PYTHONS := $$(shell tools/find-pythons.sh))$(PYTHONS)
+PY_VERSIONS = $(patsubst python%,%,$(notdir $(PYTHONS)))
+
+# The first interpreter's venv: the one `venv`, `demo` and the C++ build use.
+VENV_ROOT := .venv
+PYTHON = $(firstword $(PYTHONS))
+VENV = $(VENV_ROOT)/$(firstword $(PY_VERSIONS))
+VENV_BIN = $(VENV)/bin
+VENV_PY = $(VENV_BIN)/python
+
+# Extra CMake definitions for the module build (NAME=VALUE ...).
+DATAFALA_CMAKE_DEFINES ?= DATAFALA_WERROR=ON
+export DATAFALA_CMAKE_DEFINES
+
+CPP_BUILD := build/cpp
+CPP_CMAKE_ARGS ?=
+CTEST_ARGS ?=
+PYTEST_ARGS ?=
+
+need_pythons = $(if $(PYTHONS),,$(error No usable CPython 3.12 or newer found; see the message of tools/find-pythons.sh above))
+
+.PHONY: help
+help:
+	@echo 'make demo          set up the first venv and run examples/demo.py'
+	@echo 'make test          C++ tests, then the Python tests on every venv'
+	@echo 'make cpp-test      build $(CPP_BUILD) and run ctest'
+	@echo 'make python-test   install the module into every venv and run pytest'
+	@echo 'make venv          first venv ($(VENV_ROOT)/<major.minor>) with the module installed'
+	@echo 'make venvs         every venv with the module installed'
+	@echo 'make pythons       list the interpreters used'
+	@echo 'make clean         remove build/; make distclean also removes $(VENV_ROOT)/'
+	@echo 'Variables: PYTHONS, JOBS=$(JOBS), CPP_CMAKE_ARGS, CTEST_ARGS, PYTEST_ARGS,'
+	@echo '           DATAFALA_CMAKE_DEFINES=$(DATAFALA_CMAKE_DEFINES)'
+
+.PHONY: pythons
+pythons:
+	$(need_pythons)
+	@printf '%s\n' $(PYTHONS)
+
+.PHONY: test-system-packages
+test-system-packages:
+	@$(ENSURE_PACKAGES) $(TEST_SYSTEM_PACKAGES)
+
+# First venv with the build and test tools only (cmake, ninja for the C++ build).
+.PHONY: venv-tools
+venv-tools:
+	$(need_pythons)
+	@tools/venv.sh --tools-only $(PYTHON) $(VENV)
+
+.PHONY: venv
+venv:
+	$(need_pythons)
+	@tools/venv.sh $(PYTHON) $(VENV)
+
+.PHONY: venvs
+venvs:
+	$(need_pythons)
+	@$(foreach py,$(PYTHONS),tools/venv.sh $(py) $(VENV_ROOT)/$(patsubst python%,%,$(notdir $(py)));)
+
+.PHONY: demo
+demo: venv
+	$(VENV_PY) examples/demo.py
+
+.PHONY: cpp-build
+cpp-build: test-system-packages venv-tools
+	@if [ -f $(CPP_BUILD)/CMakeCache.txt ] && \
+	    ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' $(CPP_BUILD)/CMakeCache.txt; then \
+	  echo "$(CPP_BUILD) was configured with another generator; starting it afresh"; \
+	  rm -rf $(CPP_BUILD); \
+	fi
+	$(VENV_BIN)/cmake -S . -B $(CPP_BUILD) -G Ninja \
+	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV_BIN))/ninja \
+	  -DDATAFALA_BUILD_TESTS=ON -DDATAFALA_WERROR=ON $(CPP_CMAKE_ARGS)
+	$(VENV_BIN)/cmake --build $(CPP_BUILD) -j $(JOBS)
+
+.PHONY: cpp-test
+cpp-test: cpp-build
+	$(VENV_BIN)/ctest --test-dir $(CPP_BUILD) --output-on-failure --no-tests=error -j $(JOBS) $(CTEST_ARGS)
+
+# Runs pytest on every venv, also after a failure, and fails if any failed.
+.PHONY: python-test
+python-test: venvs
+	@failed=""; \
+	for v in $(PY_VERSIONS); do \
+	  echo "== pytest on Python $$v"; \
+	  $(VENV_ROOT)/$$v/bin/python -m pytest tests/python $(PYTEST_ARGS) || failed="$$failed $$v"; \
+	done; \
+	if [ -n "$$failed" ]; then echo "pytest failed on Python:$$failed"; exit 1; fi
+
+.PHONY: test
+test: cpp-test python-test
+
+.PHONY: clean
+clean:
+	rm -rf build
+
+.PHONY: distclean
+distclean: clean
+	rm -rf $(VENV_ROOT)
