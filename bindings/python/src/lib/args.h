@@ -1,0 +1,58 @@
+// args.h: argument handling for the module's callables.
+//
+// `parse`, `extract_all` and `HumanDateExpr.relative_to` use the fast calling
+// convention with keywords (arguments as a vector, keyword names as a tuple)
+// and parse their arguments here, in this order, stopping at the first
+// failure (TypeError in each case):
+//   1. more positional arguments than parameters;
+//   2. each keyword in turn: not a parameter, or one already given;
+//   3. a parameter left without a value.
+// Then the caller converts each argument in parameter order with the
+// converters below; a converter that fails with exactly TypeError gets the
+// prefix "argument '<name>': "; any other exception passes unchanged.
+#pragma once
+
+#include <Python.h>
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+
+namespace datafala::python {
+
+// A callable's name as shown in messages ("parse",
+// "HumanDateExpr.relative_to") and its parameters, in order, all required.
+template <std::size_t N>
+struct Signature {
+  const char* display_name;
+  std::array<const char*, N> parameters;
+};
+
+// Matches the vectorcall arguments to `parameters`. On success every slot of
+// `out` holds a borrowed reference: the argument vector belongs to the
+// caller and stays alive for the whole call.
+bool parse_arguments(const char* display_name, std::span<const char* const> parameters,
+                     PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
+                     std::span<PyObject*> out);
+
+template <std::size_t N>
+bool parse_arguments(const Signature<N>& signature, PyObject* const* args, Py_ssize_t nargsf,
+                     PyObject* kwnames, std::array<PyObject*, N>& out) {
+  return parse_arguments(signature.display_name, signature.parameters, args, nargsf, kwnames, out);
+}
+
+// Sets TypeError "'<qualified type name of object>' object cannot be
+// converted to '<expected>'".
+void set_wrong_type(PyObject* object, const char* expected);
+
+// If the pending exception is exactly TypeError, replaces it with a new
+// TypeError whose message is "argument '<parameter>': " and the old one's.
+void prefix_type_error(const char* parameter);
+
+// Converts `object`, which must be a str or a str subclass, to its UTF-8 form.
+// `out` views the interpreter's UTF-8 buffer, which `object` owns: it lives
+// as long as `object`. A lone surrogate raises UnicodeEncodeError, unchanged.
+bool convert_text(const char* parameter, PyObject* object, std::string_view& out);
+
+}  // namespace datafala::python

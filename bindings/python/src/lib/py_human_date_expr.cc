@@ -1,0 +1,123 @@
+#include "py_human_date_expr.h"
+
+#include <memory>
+#include <new>
+#include <optional>
+#include <type_traits>
+
+#include "args.h"
+#include "date_capi.h"
+#include "entry_guard.h"
+
+namespace datafala::python {
+namespace {
+
+static_assert(std::is_trivially_copyable_v<HumanDateExpr>);
+static_assert(std::is_trivially_destructible_v<HumanDateExpr>);
+
+// The instance layout. The value is constructed in place after tp_alloc
+// (which zero-fills the memory) and never changed afterwards.
+struct PyHumanDateExpr {
+  PyObject_HEAD
+  HumanDateExpr value;
+};
+static_assert(std::is_standard_layout_v<PyHumanDateExpr>);
+
+// The class object, created on first use; one strong reference kept for
+// the life of the process. Written only with the interpreter lock held.
+PyTypeObject* g_type = nullptr;
+
+const HumanDateExpr& value_of(PyObject* self) {
+  return reinterpret_cast<PyHumanDateExpr*>(self)->value;
+}
+
+PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
+  return guarded([]() -> PyObject* {
+    PyErr_SetString(PyExc_TypeError, "No constructor defined");
+    return nullptr;
+  });
+}
+
+void dealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  std::destroy_at(&reinterpret_cast<PyHumanDateExpr*>(self)->value);
+  type->tp_free(self);
+  Py_DECREF(type);  // each instance of a heap type holds a reference to it
+}
+
+PyObject* richcompare(PyObject* self, PyObject* other, int op) {
+  return guarded([&]() -> PyObject* {
+    // `self` is always an instance of the class (so the class exists): the
+    // interpreter calls this slot through the type of its first argument.
+    if ((op != Py_EQ && op != Py_NE) || !PyObject_TypeCheck(other, g_type)) {
+      Py_RETURN_NOTIMPLEMENTED;
+    }
+    const bool equal = value_of(self) == value_of(other);
+    return PyBool_FromLong(equal == (op == Py_EQ));
+  });
+}
+
+constexpr Signature<1> kRelativeTo{"HumanDateExpr.relative_to", {"now"}};
+
+PyObject* relative_to(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::array<PyObject*, 1> arguments{};  // borrowed from the caller's vector
+    if (!parse_arguments(kRelativeTo, args, nargsf, kwnames, arguments)) return nullptr;
+    std::optional<CalendarDate> now;
+    if (!convert_date("now", arguments[0], now)) return nullptr;
+    const Resolution resolved = datafala::relative_to(value_of(self), *now);
+    if (!resolved) {
+      PyErr_SetString(PyExc_OverflowError, "date value out of range");
+      return nullptr;
+    }
+    if (!*resolved) Py_RETURN_NONE;
+    return make_date(**resolved);
+  });
+}
+
+PyMethodDef g_methods[] = {
+    {"relative_to",
+     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(relative_to)),
+     METH_FASTCALL | METH_KEYWORDS, "relative_to($self, now)\n--\n\n"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyType_Slot g_slots[] = {
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
+    {Py_tp_richcompare, reinterpret_cast<void*>(richcompare)},
+    {Py_tp_methods, g_methods},
+    {0, nullptr},
+};
+
+PyType_Spec g_spec = {
+    "builtins.HumanDateExpr",
+    static_cast<int>(sizeof(PyHumanDateExpr)),
+    0,
+    Py_TPFLAGS_DEFAULT,
+    g_slots,
+};
+
+// The class object (borrowed: the module keeps its reference for good),
+// created at the first call. Null with an exception set on failure.
+PyTypeObject* human_date_expr_type() {
+  if (g_type == nullptr) {
+    // New reference, kept for the life of the process.
+    g_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&g_spec));
+  }
+  return g_type;
+}
+
+}  // namespace
+
+PyObject* wrap_human_date_expr(const HumanDateExpr& expr) {
+  PyTypeObject* type = human_date_expr_type();
+  if (type == nullptr) return nullptr;
+  // New reference; the allocation takes a reference to the (heap) type.
+  PyObject* self = type->tp_alloc(type, 0);
+  if (self == nullptr) return nullptr;
+  ::new (static_cast<void*>(&reinterpret_cast<PyHumanDateExpr*>(self)->value)) HumanDateExpr(expr);
+  return self;
+}
+
+}  // namespace datafala::python
