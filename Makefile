@@ -113,7 +113,9 @@ python-test: venvs
 	@failed=""; \
 	for v in $(PY_VERSIONS); do \
 	  echo "== pytest on Python $$v"; \
-	  $(VENV_ROOT)/$$v/bin/python -m pytest tests/python $(PYTEST_ARGS) || failed="$$failed $$v"; \
+	  rc=0; $(VENV_ROOT)/$$v/bin/python -m pytest tests/python $(PYTEST_ARGS) || rc=$$?; \
+	  if [ $$rc -eq 5 ]; then echo "pytest on Python $$v collected no tests"; fi; \
+	  if [ $$rc -ne 0 ]; then failed="$$failed $$v"; fi; \
 	done; \
 	if [ -n "$$failed" ]; then echo "pytest failed on Python:$$failed"; exit 1; fi
 
