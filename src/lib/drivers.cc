@@ -16,12 +16,19 @@ Expected<HumanDateExpr, ParseErrorReport> parse(std::string_view input, const Lo
   return std::move(*result);
 }
 
-std::vector<HumanDateExpr> extract_all(std::string_view input, const LocaleParser& grammar) {
+namespace {
+
+// One scan, with or without skipping. Each iteration tries the grammar at
+// successive positions until a phrase matches, skipping one character after
+// each miss, and resumes after the phrase.
+template <bool kSkip>
+std::vector<HumanDateExpr> scan(std::string_view input, const LocaleParser& grammar) {
   std::vector<HumanDateExpr> found;
   TextCursor cursor(input);
   for (;;) {
     const std::size_t iteration_start = cursor.position();
     for (;;) {
+      if constexpr (kSkip) cursor.restore(grammar.skip_to_candidate(input, cursor.position()));
       const std::size_t tried = cursor.position();
       auto result = grammar.parse_at(cursor);
       if (result) {
@@ -36,6 +43,16 @@ std::vector<HumanDateExpr> extract_all(std::string_view input, const LocaleParse
       if (!any_char(cursor)) return found;
     }
   }
+}
+
+}  // namespace
+
+std::vector<HumanDateExpr> extract_all(std::string_view input, const LocaleParser& grammar) {
+  return scan<true>(input, grammar);
+}
+
+std::vector<HumanDateExpr> extract_all_reference(std::string_view input, const LocaleParser& grammar) {
+  return scan<false>(input, grammar);
 }
 
 }  // namespace datafala

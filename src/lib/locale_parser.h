@@ -7,6 +7,9 @@
 // at once, provided the text outlives each call.
 #pragma once
 
+#include <cstddef>
+#include <string_view>
+
 #include "human_date_expr.h"
 #include "parse_failure.h"
 #include "text_cursor.h"
@@ -17,6 +20,15 @@ class LocaleParser {
  public:
   virtual ~LocaleParser() = default;
   virtual ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const = 0;
+
+  // The first position p >= from, p <= text.size(), such that `parse_at`
+  // fails with `Backtrack` at every character position in [from, p) of
+  // `text`. The text scan jumps there instead of trying each position in
+  // between; a grammar that cannot tell returns `from`.
+  virtual std::size_t skip_to_candidate(std::string_view text, std::size_t from) const {
+    (void)text;
+    return from;
+  }
 };
 
 }  // namespace datafala

@@ -29,11 +29,11 @@ ParseResult<std::uint64_t> digit_count(TextCursor& cursor) {
 }
 
 ParseResult<std::uint64_t> number_word(TextCursor& cursor) {
-  return match_word<std::uint64_t>(cursor, words::kNumberWords);
+  return match_word(cursor, words::kNumberWords);
 }
 
 ParseResult<Unit> opening_word(TextCursor& cursor) {
-  return match_word<Unit>(cursor, words::kInNDaysOpenings);
+  return match_word(cursor, words::kInNDaysOpenings);
 }
 
 ParseResult<Unit> separator(TextCursor& cursor) { return word_separator(cursor); }

@@ -5,7 +5,7 @@
 namespace datafala::locales::pt_br {
 
 ParseResult<NamedDay> named_day(TextCursor& cursor) {
-  return match_word<NamedDay>(cursor, words::kNamedDays);
+  return match_word(cursor, words::kNamedDays);
 }
 
 }  // namespace datafala::locales::pt_br

@@ -12,11 +12,11 @@ ParseResult<Unit> separator(TextCursor& cursor) { return word_separator(cursor);
 }  // namespace
 
 ParseResult<std::uint8_t> ordinal_word(TextCursor& cursor) {
-  return match_word<std::uint8_t>(cursor, words::kOrdinals);
+  return match_word(cursor, words::kOrdinals);
 }
 
 ParseResult<Month> month_name(TextCursor& cursor) {
-  return match_word<Month>(cursor, words::kMonthNames);
+  return match_word(cursor, words::kMonthNames);
 }
 
 // The first word is always read as an ordinal and the second as a weekday,

@@ -1,6 +1,7 @@
 #include "parser.h"
 
 #include "../../lib/combinators/choice.h"
+#include "phrase_starts.h"
 #include "rules.h"
 
 namespace datafala::locales::pt_br {
@@ -37,6 +38,11 @@ ParseResult<HumanDateExpr> next_week_weekday_expr(TextCursor& c) {
 ParseResult<HumanDateExpr> HumanDateParserBrazillianPortugueseParser::parse_at(TextCursor& cursor) const {
   return ordered_choice(cursor, named_day_expr, in_n_days_expr, ordinal_weekday_of_month_expr,
                         this_week_weekday_expr, next_week_weekday_expr);
+}
+
+std::size_t HumanDateParserBrazillianPortugueseParser::skip_to_candidate(std::string_view text,
+                                                                          std::size_t from) const {
+  return next_phrase_start(text, from);
 }
 
 }  // namespace datafala::locales::pt_br

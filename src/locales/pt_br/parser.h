@@ -17,6 +17,7 @@ namespace datafala::locales::pt_br {
 class HumanDateParserBrazillianPortugueseParser final : public LocaleParser {
  public:
   ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const override;
+  std::size_t skip_to_candidate(std::string_view text, std::size_t from) const override;
 };
 
 }  // namespace datafala::locales::pt_br

@@ -8,11 +8,11 @@ namespace datafala::locales::pt_br {
 namespace {
 
 ParseResult<Unit> demonstrative(TextCursor& cursor) {
-  return match_word<Unit>(cursor, words::kDemonstratives);
+  return match_word(cursor, words::kDemonstratives);
 }
 
 ParseResult<Unit> next_word(TextCursor& cursor) {
-  return match_word<Unit>(cursor, words::kNextWords);
+  return match_word(cursor, words::kNextWords);
 }
 
 ParseResult<Unit> separator(TextCursor& cursor) { return word_separator(cursor); }
@@ -26,7 +26,7 @@ ParseResult<Unit> demonstrative_and_separator(TextCursor& cursor) {
 }  // namespace
 
 ParseResult<Weekday> weekday_name(TextCursor& cursor) {
-  return match_word<Weekday>(cursor, words::kWeekdayNames);
+  return match_word(cursor, words::kWeekdayNames);
 }
 
 ParseResult<Weekday> this_week_weekday(TextCursor& cursor) {

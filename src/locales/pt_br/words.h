@@ -14,27 +14,27 @@
 
 namespace datafala::locales::pt_br::words {
 
-inline constexpr WordForm<NamedDay> kNamedDays[] = {
+inline constexpr auto kNamedDays = word_table<NamedDay>({
     {"hoje", NamedDay::Today},
     {"amanh\u00e3", NamedDay::Tomorrow},
     {"depois de amanh\u00e3", NamedDay::DayAfterTomorrow},
-};
+});
 
 // The words that open an in-N-days phrase.
-inline constexpr WordForm<Unit> kInNDaysOpenings[] = {{"daqui", {}}, {"em", {}}};
+inline constexpr auto kInNDaysOpenings = word_table<Unit>({{"daqui", {}}, {"em", {}}});
 inline constexpr std::string_view kDayWord = "dia";
 inline constexpr std::string_view kPluralMark = "s";
 
 // Number words of a day count, one to twenty. Digits are tried before them.
-inline constexpr WordForm<std::uint64_t> kNumberWords[] = {
+inline constexpr auto kNumberWords = word_table<std::uint64_t>({
     {"dezessete", 17}, {"dezesseis", 16}, {"dezenove", 19}, {"quatorze", 14}, {"catorze", 14},
     {"dezoito", 18},   {"quinze", 15},    {"vinte", 20},    {"treze", 13},    {"quatro", 4},
     {"tr\u00eas", 3},  {"onze", 11},      {"doze", 12},     {"cinco", 5},     {"sete", 7},
     {"seis", 6},       {"oito", 8},       {"nove", 9},      {"dois", 2},      {"dez", 10},
     {"um", 1},
-};
+});
 
-inline constexpr WordForm<Weekday> kWeekdayNames[] = {
+inline constexpr auto kWeekdayNames = word_table<Weekday>({
     {"segunda-feira", Weekday::Monday},
     {"segunda feira", Weekday::Monday},
     {"segunda", Weekday::Monday},
@@ -72,27 +72,27 @@ inline constexpr WordForm<Weekday> kWeekdayNames[] = {
     {"domingo", Weekday::Sunday},
     {"dom.", Weekday::Sunday},
     {"dom", Weekday::Sunday},
-};
+});
 
 // Demonstratives that may precede a weekday of this week.
-inline constexpr WordForm<Unit> kDemonstratives[] = {
-    {"esta", {}}, {"essa", {}}, {"esse", {}}, {"este", {}}};
+inline constexpr auto kDemonstratives = word_table<Unit>({
+    {"esta", {}}, {"essa", {}}, {"esse", {}}, {"este", {}}});
 
 // Words meaning "next" that precede a weekday of next week.
-inline constexpr WordForm<Unit> kNextWords[] = {
+inline constexpr auto kNextWords = word_table<Unit>({
     {"pr\u00f3xima", {}}, {"proxima", {}}, {"pr\u00f3ximo", {}}, {"proximo", {}},
     {"pr\u00f3x.", {}},   {"prox.", {}},   {"pr\u00f3x", {}},    {"prox", {}},
-};
+});
 
 // Ordinals, feminine before masculine; the value counts from 0.
-inline constexpr WordForm<std::uint8_t> kOrdinals[] = {
+inline constexpr auto kOrdinals = word_table<std::uint8_t>({
     {"primeira", 0}, {"primeiro", 0}, {"segunda", 1}, {"segundo", 1}, {"terceira", 2},
     {"terceiro", 2}, {"quarta", 3},   {"quarto", 3},  {"quinta", 4},  {"quinto", 4},
-};
+});
 
 inline constexpr std::string_view kMonthLink = "de";
 
-inline constexpr WordForm<Month> kMonthNames[] = {
+inline constexpr auto kMonthNames = word_table<Month>({
     {"janeiro", Month::January},    {"jan.", Month::January},   {"jan", Month::January},
     {"fevereiro", Month::February}, {"fev.", Month::February},  {"fev", Month::February},
     {"mar\u00e7o", Month::March},   {"marco", Month::March},    {"mar.", Month::March},
@@ -106,13 +106,13 @@ inline constexpr WordForm<Month> kMonthNames[] = {
     {"out", Month::October},        {"novembro", Month::November}, {"nov.", Month::November},
     {"nov", Month::November},       {"dezembro", Month::December}, {"dez.", Month::December},
     {"dez", Month::December},
-};
+});
 
-static_assert(std::size(kNumberWords) == 21);
-static_assert(std::size(kWeekdayNames) == 37);
-static_assert(std::size(kNextWords) == 8);
-static_assert(std::size(kOrdinals) == 10);
-static_assert(std::size(kMonthNames) == 37);
+static_assert(kNumberWords.size() == 21);
+static_assert(kWeekdayNames.size() == 37);
+static_assert(kNextWords.size() == 8);
+static_assert(kOrdinals.size() == 10);
+static_assert(kMonthNames.size() == 37);
 static_assert(longer_forms_first(kNamedDays));
 static_assert(longer_forms_first(kNumberWords));
 static_assert(longer_forms_first(kWeekdayNames));

@@ -1,0 +1,26 @@
+// phrase_starts.h: where in a text a pt-BR phrase may begin.
+//
+// Every rule of the grammar opens with a word from one of a few tables (the
+// named days, "daqui"/"em", the ordinals, the demonstratives, the weekday
+// names and the words for "next"), and every phrase is at least three bytes
+// long. So a phrase can begin only where the text's next three bytes are the
+// first three bytes of such a word ("em", the one shorter word, must be
+// followed by a space or tab). `next_phrase_start` finds the next such place,
+// sixteen bytes at a time where the machine allows, so the text scan calls
+// the grammar at a few positions instead of at every character.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace datafala::locales::pt_br {
+
+// The first position p >= from where a phrase may begin, or text.size().
+// Every phrase start in [from, text.size()] is at or after the result; the
+// result is an ASCII byte or the end, so always a character boundary.
+std::size_t next_phrase_start(std::string_view text, std::size_t from);
+
+// Whether a phrase may begin at `pos` (the scalar form of the same test).
+bool may_start_phrase(std::string_view text, std::size_t pos);
+
+}  // namespace datafala::locales::pt_br
