@@ -1,0 +1,31 @@
+"""Shared fixtures for the datafala test suite.
+
+The module under test must be importable (installed into the running
+interpreter, or on PYTHONPATH); the subprocess tests hand the same
+environment to the child interpreter.
+"""
+
+import os
+import subprocess
+import sys
+
+import pytest
+
+
+@pytest.fixture
+def run_python():
+    """Runs `code` in a fresh interpreter; returns its stdout, stripped."""
+
+    def run(code: str) -> str:
+        done = subprocess.run(
+            [sys.executable, "-c", code],
+            capture_output=True,
+            text=True,
+            env=dict(os.environ),
+            timeout=60,
+            check=False,
+        )
+        assert done.returncode == 0, done.stderr
+        return done.stdout.strip()
+
+    return run
