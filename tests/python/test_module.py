@@ -96,6 +96,8 @@ def test_import_alone_does_not_import_datetime(run_python):
         "after_conversion = 'datetime' in sys.modules\n"
         "print(before, after_calls, after_conversion)\n"
     )
+    if out.startswith("True"):
+        pytest.skip("this interpreter imports datetime at start-up")
     assert out == "False False True"
 
 

@@ -98,7 +98,7 @@ PyType_Spec g_spec = {
     g_slots,
 };
 
-// The class object (borrowed: the module keeps its reference for good),
+// The class object (borrowed: g_type keeps its reference for good),
 // created at the first call. Null with an exception set on failure.
 PyTypeObject* human_date_expr_type() {
   if (g_type == nullptr) {
