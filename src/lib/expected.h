@@ -14,6 +14,7 @@ namespace datafala {
 // Wraps an error so that it converts into any Expected<T, E>.
 template <class E>
 struct Unexpected {
+  explicit Unexpected(E e) : error(std::move(e)) {}
   E error;
 };
 template <class E>
