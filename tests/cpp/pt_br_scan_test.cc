@@ -1,0 +1,209 @@
+// The shortcuts of the pt-BR grammar checked against the plain definitions:
+//  - the entry skips rules by the next byte; it must agree with the ordered
+//    choice of the five rules at every position of a text;
+//  - the text scan jumps to the positions `next_phrase_start` lets through;
+//    a phrase must begin only at such a position, and `extract_all` must
+//    agree with `extract_all_reference`, which tries every position.
+// The texts are built from the grammar's words, their near misses and other
+// characters, by a fixed-seed generator, so every run checks the same texts.
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lib/combinators/choice.h"
+#include "locales/pt_br/phrase_starts.h"
+#include "pt_br_weekday_forms.h"
+#include "test_support.h"
+
+namespace datafala::locales::pt_br {
+namespace {
+
+using testing_support::extracted;
+using testing_support::pt_br;
+
+template <auto rule, class Make>
+ParseResult<HumanDateExpr> as_expr(TextCursor& cursor, Make make) {
+  auto result = rule(cursor);
+  if (!result) return fail(std::move(result).error());
+  return HumanDateExpr(make(*result));
+}
+
+// The entry as the plain ordered choice of its five rules.
+ParseResult<HumanDateExpr> reference_entry(TextCursor& cursor) {
+  return ordered_choice(
+      cursor, [](TextCursor& c) { return as_expr<named_day>(c, [](NamedDay d) { return d; }); },
+      [](TextCursor& c) { return as_expr<in_n_days>(c, [](std::uint64_t n) { return InNDays{n}; }); },
+      [](TextCursor& c) {
+        return as_expr<ordinal_weekday_of_month>(c, [](OrdinalWeekday o) {
+          return OrdinalWeekdayOfMonth{o.month, o.weekday, o.ordinal};
+        });
+      },
+      [](TextCursor& c) { return as_expr<this_week_weekday>(c, [](Weekday w) { return ThisWeekWeekday{w}; }); },
+      [](TextCursor& c) { return as_expr<next_week_weekday>(c, [](Weekday w) { return NextWeekWeekday{w}; }); });
+}
+
+// The outcome of one attempt, for comparison.
+std::string attempt(ParseResult<HumanDateExpr> result, const TextCursor& cursor) {
+  const std::string at = " at " + std::to_string(cursor.position());
+  if (result) return to_string(*result) + at;
+  return "fail" + at + testing_support::unusual(result.error());
+}
+
+std::vector<std::string> vocabulary() {
+  std::vector<std::string> words = {
+      // Named days and their near misses.
+      "hoje", "amanh\u00e3", "depois de amanh\u00e3", "depois", "de", "Hoje", "hoj", "amanha",
+      // In N days.
+      "em", "daqui", "dia", "dias", "3", "007", "18446744073709551616", "um", "dez", "dezessete",
+      "quatorze", "tr\u00eas", "tres", "vinte",
+      // Weekday rules.
+      "esta", "essa", "este", "esse", "est", "pr\u00f3xima", "proximo", "pr\u00f3x.", "prox", "pr\u00f3",
+      "pro", "Pr\u00f3xima", "s\u00e1", "qu",
+      // Ordinals and months.
+      "primeira", "segundo", "terceira", "quarto", "quinta", "mar\u00e7o", "mar", "dez.", "jan",
+      // Other characters.
+      "x", "e", "m", ".", ",", "-", "\u00e7\u00e3o", "\u20ac", "\U0001F600", "\u00a0", "\n", "\t",
+  };
+  for (const auto& form : testing_forms::kWeekdayForms) words.emplace_back(form.text);
+  return words;
+}
+
+std::vector<std::string> generated_texts() {
+  const std::vector<std::string> words = vocabulary();
+  std::mt19937 random(20240315);
+  std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
+  std::uniform_int_distribution<int> count(1, 24);
+  std::uniform_int_distribution<int> joint(0, 5);
+  std::vector<std::string> texts;
+  for (int i = 0; i < 4000; ++i) {
+    std::string text;
+    const int n = count(random);
+    for (int k = 0; k < n; ++k) {
+      switch (joint(random)) {
+        case 0: break;  // words run together
+        case 1: text += '\t'; break;
+        case 2: text += "  "; break;
+        default: text += ' '; break;
+      }
+      text += words[pick(random)];
+    }
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+const std::vector<std::string>& texts() {
+  static const std::vector<std::string> all = generated_texts();
+  return all;
+}
+
+// The character boundaries of valid UTF-8 text, the end included.
+std::vector<std::size_t> boundaries(std::string_view text) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) out.push_back(i);
+  }
+  out.push_back(text.size());
+  return out;
+}
+
+TEST(PtBrEntry, AgreesWithThePlainOrderedChoiceEverywhere) {
+  int phrases = 0;
+  for (const std::string& text : texts()) {
+    for (const std::size_t p : boundaries(text)) {
+      TextCursor fast(text, p);
+      TextCursor plain(text, p);
+      const std::string a = attempt(pt_br().parse_at(fast), fast);
+      const std::string b = attempt(reference_entry(plain), plain);
+      ASSERT_EQ(a, b) << "at " << p << " of " << testing::PrintToString(text);
+      phrases += a.starts_with("fail") ? 0 : 1;
+    }
+  }
+  EXPECT_GT(phrases, 1000);  // the texts do hold phrases
+}
+
+TEST(PhraseStarts, EveryPhraseBeginsWhereTheFilterLetsThrough) {
+  for (const std::string& text : texts()) {
+    for (const std::size_t p : boundaries(text)) {
+      TextCursor cursor(text, p);
+      if (pt_br().parse_at(cursor)) {
+        ASSERT_TRUE(may_start_phrase(text, p)) << "at " << p << " of " << testing::PrintToString(text);
+      }
+    }
+  }
+}
+
+// The wide scan must find exactly the first position that the scalar test
+// accepts, from any starting byte.
+TEST(PhraseStarts, NextPhraseStartIsTheFirstPositionTheScalarTestAccepts) {
+  std::vector<std::string> inputs = texts();
+  // Long runs so that the blocks of the wide scan and their ends are crossed.
+  for (int pad = 0; pad < 70; ++pad) {
+    inputs.push_back(std::string(static_cast<std::size_t>(pad), 'x') + "hoje" + std::string(40, 'x'));
+    inputs.push_back(std::string(static_cast<std::size_t>(pad), 'x') + "em");
+    inputs.push_back(std::string(static_cast<std::size_t>(pad), 'x') + "em\t");
+  }
+  for (const std::string& text : inputs) {
+    std::size_t expected = text.size();
+    for (std::size_t from = text.size() + 1; from-- > 0;) {
+      if (from + 3 <= text.size() && may_start_phrase(text, from)) expected = from;
+      ASSERT_EQ(next_phrase_start(text, from), expected)
+          << "from " << from << " of " << testing::PrintToString(text);
+    }
+  }
+}
+
+TEST(PhraseStarts, Edges) {
+  EXPECT_EQ(next_phrase_start("", 0), 0u);
+  EXPECT_EQ(next_phrase_start("se", 0), 2u);  // shorter than any phrase
+  EXPECT_EQ(next_phrase_start("seg", 0), 0u);
+  EXPECT_EQ(next_phrase_start("xseg", 0), 1u);
+  EXPECT_EQ(next_phrase_start("xseg", 2), 4u);
+  EXPECT_EQ(next_phrase_start("xseg", 4), 4u);
+  EXPECT_EQ(next_phrase_start("xxem", 0), 4u);  // "em" needs its separator
+  EXPECT_EQ(next_phrase_start("xxem ", 0), 2u);
+  EXPECT_EQ(next_phrase_start("xxem\t", 0), 2u);
+  EXPECT_EQ(next_phrase_start("xxemx", 0), 5u);
+  EXPECT_EQ(next_phrase_start("\u00e7\u00e3o pr\u00f3", 0), 6u);  // a near miss still passes
+  EXPECT_FALSE(may_start_phrase("Hoje", 0));
+  EXPECT_FALSE(may_start_phrase("ho", 0));
+  EXPECT_TRUE(may_start_phrase("hoj", 0));
+}
+
+TEST(ExtractAll, AgreesWithTheScanOfEveryPosition) {
+  for (const std::string& text : texts()) {
+    ASSERT_EQ(extract_all(text, pt_br()), extract_all_reference(text, pt_br()))
+        << testing::PrintToString(text);
+  }
+}
+
+// One phrase after fillers of every length, so that it falls at every place
+// of the wide scan's blocks; the fillers hold near misses of the filter.
+TEST(ExtractAll, FindsAPhraseAtEveryOffset) {
+  const std::string_view phrases[] = {
+      "hoje", "depois de amanh\u00e3", "em 3 dias", "daqui dez dias", "sex", "esta sexta",
+      "pr\u00f3x. dom", "terceiro s\u00e1b. de set", "amanh\u00e3",
+  };
+  const std::string_view expected[] = {
+      "NamedDay{Today}", "NamedDay{DayAfterTomorrow}", "InNDays{3}", "InNDays{10}",
+      "ThisWeekWeekday{Friday}", "ThisWeekWeekday{Friday}", "NextWeekWeekday{Sunday}",
+      "OrdinalWeekdayOfMonth{September, Saturday, 2}", "NamedDay{Tomorrow}",
+  };
+  const std::string_view fillers[] = {"x", "esx", "\u00e7\u00e3o ", "pr\u00f3 ", "em\u00a0", "\U0001F600"};
+  for (std::size_t i = 0; i < std::size(phrases); ++i) {
+    for (const std::string_view filler : fillers) {
+      for (int n = 0; n < 70; ++n) {
+        std::string text;
+        for (int k = 0; k < n; ++k) text += filler;
+        const std::string before = text;
+        text += phrases[i];
+        text += " ";
+        text += before;
+        ASSERT_EQ(extracted(text), expected[i]) << testing::PrintToString(text);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace datafala::locales::pt_br
