@@ -57,6 +57,7 @@ help:
 	@echo 'make python-test   install the module into every venv and run pytest'
 	@echo 'make venv          first venv ($(VENV_ROOT)/<major.minor>) with the module installed'
 	@echo 'make venvs         every venv with the module installed'
+	@echo 'make leak-check    memory and reference counts over LEAK_CHECK_N calls per path'
 	@echo 'make pythons       list the interpreters used'
 	@echo 'make clean         remove build/; make distclean also removes $(VENV_ROOT)/'
 	@echo 'Variables: PYTHONS, JOBS=$(JOBS), CPP_CMAKE_ARGS, CTEST_ARGS, PYTEST_ARGS,'
@@ -90,6 +91,12 @@ venvs:
 .PHONY: demo
 demo: venv
 	$(VENV_PY) examples/demo.py
+
+# Prints memory and reference counts over many calls; not a pass/fail test.
+LEAK_CHECK_N ?= 1000000
+.PHONY: leak-check
+leak-check: venv
+	$(VENV_PY) tests/python/leak_check.py $(LEAK_CHECK_N)
 
 .PHONY: cpp-build
 cpp-build: test-system-packages venv-tools
