@@ -126,8 +126,11 @@ python-test: venvs
 	done; \
 	if [ -n "$$failed" ]; then echo "pytest failed on Python:$$failed"; exit 1; fi
 
+# Targets of their own files (benchmarks, fuzzing, sanitizer runs).
+-include mk/*.mk
+
 .PHONY: test
-test: cpp-test python-test
+test: cpp-test python-test $(EXTRA_TEST_TARGETS)
 
 .PHONY: clean
 clean:
