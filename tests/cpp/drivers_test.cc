@@ -10,6 +10,16 @@ using testing_support::Case;
 using testing_support::extracted;
 using testing_support::parsed;
 
+TEST(GetLocale, ExactNameOnly) {
+  const LocaleParser* pt_br = get_locale("pt-BR");
+  ASSERT_NE(pt_br, nullptr);
+  EXPECT_EQ(get_locale("pt-BR"), pt_br);  // one object for every call
+  for (const std::string_view name : {"pt-br", "pt_BR", "PT-BR", "pt", " pt-BR", "pt-BR ", "", "en-US"}) {
+    EXPECT_EQ(get_locale(name), nullptr) << name;
+  }
+  EXPECT_EQ(get_locale(std::string_view("pt-BR\0", 6)), nullptr);
+}
+
 TEST(Parse, WholeInputOnly) {
   const Case cases[] = {
       {"hoje", "NamedDay{Today}"},

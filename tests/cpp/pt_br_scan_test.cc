@@ -6,6 +6,8 @@
 //    agree with `extract_all_reference`, which tries every position.
 // The texts are built from the grammar's words, their near misses and other
 // characters, by a fixed-seed generator, so every run checks the same texts.
+#include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -57,10 +59,11 @@ std::vector<std::string> vocabulary() {
       "em", "daqui", "dia", "dias", "3", "007", "18446744073709551616", "um", "dez", "dezessete",
       "quatorze", "tr\u00eas", "tres", "vinte",
       // Weekday rules.
-      "esta", "essa", "este", "esse", "est", "pr\u00f3xima", "proximo", "pr\u00f3x.", "prox", "pr\u00f3",
-      "pro", "Pr\u00f3xima", "s\u00e1", "qu",
+      "esta", "essa", "este", "esse", "est", "pr\u00f3xima", "proxima", "pr\u00f3ximo", "proximo",
+      "pr\u00f3x.", "prox.", "pr\u00f3x", "prox", "pr\u00f3", "pro", "Pr\u00f3xima", "s\u00e1", "qu",
       // Ordinals and months.
-      "primeira", "segundo", "terceira", "quarto", "quinta", "mar\u00e7o", "mar", "dez.", "jan",
+      "primeira", "primeiro", "segundo", "terceira", "terceiro", "quarto", "quinto", "mar\u00e7o", "mar",
+      "dez.", "jan",
       // Other characters.
       "x", "e", "m", ".", ",", "-", "\u00e7\u00e3o", "\u20ac", "\U0001F600", "\u00a0", "\n", "\t",
   };
@@ -96,6 +99,20 @@ const std::vector<std::string>& texts() {
   static const std::vector<std::string> all = generated_texts();
   return all;
 }
+
+// A copy of `text` in a heap block of exactly its size, so that a sanitizer
+// build reports any read past its end (a std::string has spare room there).
+class ExactCopy {
+ public:
+  explicit ExactCopy(std::string_view text) : bytes_(new char[text.size()]), size_(text.size()) {
+    if (size_ != 0) std::memcpy(bytes_.get(), text.data(), size_);
+  }
+  std::string_view view() const { return {bytes_.get(), size_}; }
+
+ private:
+  std::unique_ptr<char[]> bytes_;
+  std::size_t size_;
+};
 
 // The character boundaries of valid UTF-8 text, the end included.
 std::vector<std::size_t> boundaries(std::string_view text) {
@@ -143,7 +160,9 @@ TEST(PhraseStarts, NextPhraseStartIsTheFirstPositionTheScalarTestAccepts) {
     inputs.push_back(std::string(static_cast<std::size_t>(pad), 'x') + "em");
     inputs.push_back(std::string(static_cast<std::size_t>(pad), 'x') + "em\t");
   }
-  for (const std::string& text : inputs) {
+  for (const std::string& input : inputs) {
+    const ExactCopy copy(input);
+    const std::string_view text = copy.view();
     std::size_t expected = text.size();
     for (std::size_t from = text.size() + 1; from-- > 0;) {
       if (from + 3 <= text.size() && may_start_phrase(text, from)) expected = from;
@@ -171,9 +190,10 @@ TEST(PhraseStarts, Edges) {
 }
 
 TEST(ExtractAll, AgreesWithTheScanOfEveryPosition) {
-  for (const std::string& text : texts()) {
-    ASSERT_EQ(extract_all(text, pt_br()), extract_all_reference(text, pt_br()))
-        << testing::PrintToString(text);
+  for (const std::string& input : texts()) {
+    const ExactCopy copy(input);
+    ASSERT_EQ(extract_all(copy.view(), pt_br()), extract_all_reference(copy.view(), pt_br()))
+        << testing::PrintToString(input);
   }
 }
 
@@ -199,7 +219,7 @@ TEST(ExtractAll, FindsAPhraseAtEveryOffset) {
         text += phrases[i];
         text += " ";
         text += before;
-        ASSERT_EQ(extracted(text), expected[i]) << testing::PrintToString(text);
+        ASSERT_EQ(extracted(ExactCopy(text).view()), expected[i]) << testing::PrintToString(text);
       }
     }
   }
