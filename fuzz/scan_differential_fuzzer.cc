@@ -1,0 +1,64 @@
+// scan_differential_fuzzer: the fast text scan against the plain one.
+//
+// On any bytes, valid UTF-8 or not (the scan is built to agree either way:
+// positions the fast scan lets through are always ASCII bytes, and the
+// plain scan never steps over one):
+//  - extract_all(t) == extract_all_reference(t);
+//  - the same after up to 39 leading 'x' bytes and up to 39 trailing line
+//    feeds, which move the text across the fast scan's 32-byte blocks and
+//    its tail; 'x' begins no phrase and a line feed ends every phrase as
+//    the end of the text does, so the plain scan of the padded text finds
+//    what it finds in t;
+//  - skip_to_candidate(t, from), from any byte position: the result lies in
+//    [from, size], is the end or an ASCII byte, and the grammar fails with
+//    Backtrack at every byte position it skipped.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz_check.h"
+
+namespace datafala::fuzz {
+namespace {
+
+void check_skip(std::string_view text, std::size_t from) {
+  const LocaleParser& grammar = pt_br();
+  const std::size_t p = grammar.skip_to_candidate(text, from);
+  FUZZ_CHECK(p >= from && p <= text.size(), "skip_to_candidate outside [from, size]");
+  FUZZ_CHECK(p == text.size() || static_cast<unsigned char>(text[p]) < 0x80,
+             "skip_to_candidate stopped on a non-ASCII byte");
+  for (std::size_t q = from; q < p; ++q) {
+    TextCursor cursor(text, q);
+    const auto result = grammar.parse_at(cursor);
+    FUZZ_CHECK(!result && result.error().is_backtrack(), "skip_to_candidate skipped a phrase start");
+  }
+}
+
+void check_scans(std::string_view text) {
+  const LocaleParser& grammar = pt_br();
+  const std::vector<HumanDateExpr> reference = extract_all_reference(text, grammar);
+  FUZZ_CHECK(extract_all(text, grammar) == reference, "extract_all and extract_all_reference disagree");
+
+  const std::uint64_t h = hash_bytes(text);
+  std::string padded(static_cast<std::size_t>(h % 40), 'x');
+  padded += text;
+  padded.append(static_cast<std::size_t>((h >> 8) % 40), '\n');
+  const std::vector<HumanDateExpr> padded_reference = extract_all_reference(padded, grammar);
+  FUZZ_CHECK(padded_reference == reference, "padding changed what the plain scan finds");
+  FUZZ_CHECK(extract_all(padded, grammar) == padded_reference,
+             "extract_all and extract_all_reference disagree on the padded text");
+
+  check_skip(text, 0);
+  check_skip(text, static_cast<std::size_t>((h >> 16) % (text.size() + 1)));
+}
+
+}  // namespace
+}  // namespace datafala::fuzz
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  datafala::fuzz::check_scans(std::string_view(reinterpret_cast<const char*>(data), size));
+  return 0;
+}

@@ -1,0 +1,54 @@
+# Fuzzing and sanitizer runs; included by the top-level Makefile.
+#
+#   make fuzz         build the libFuzzer targets (clang, ASan + UBSan) and run
+#                     each for FUZZ_SECONDS, one after another
+#   make fuzz-smoke   replay fuzz/corpus and fuzz/regressions through every
+#                     target (default compiler, ASan + UBSan), then fuzz each
+#                     target for FUZZ_SMOKE_SECONDS; part of `make test`
+#   make sanitize     the pytest suite against the module built with ASan and
+#                     UBSan, in $(VENV_ROOT)/sanitize-<major.minor>
+#
+# Findings are saved under build/fuzz/artifacts/<target>/; per-target figures
+# in build/fuzz/summary.txt.
+
+FUZZ_SECONDS ?= 300
+FUZZ_SMOKE_SECONDS ?= 7
+# Targets to fuzz (default: all of them); extra libFuzzer flags.
+FUZZ_TARGETS ?=
+FUZZ_ARGS ?=
+export FUZZ_ARGS
+# clang 14 and its runtime libraries (libFuzzer, the sanitizers).
+FUZZ_SYSTEM_PACKAGES := clang-14 libclang-rt-14-dev
+
+# The interpreter `make sanitize` uses (default: the first one found).
+SANITIZE_PYTHON = $(PYTHON)
+SANITIZE_VENV = $(VENV_ROOT)/sanitize-$(patsubst python%,%,$(notdir $(SANITIZE_PYTHON)))
+
+# cmake and ninja of the first venv, for the fuzz builds.
+fuzz_sh = PATH="$(abspath $(VENV_BIN)):$$PATH" tools/fuzz.sh
+
+.PHONY: fuzz-system-packages
+fuzz-system-packages:
+	@$(ENSURE_PACKAGES) $(FUZZ_SYSTEM_PACKAGES)
+
+.PHONY: fuzz-build
+fuzz-build: fuzz-system-packages venv-tools
+	$(fuzz_sh) build
+
+.PHONY: fuzz
+fuzz: fuzz-build
+	$(fuzz_sh) run $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+.PHONY: fuzz-replay
+fuzz-replay: venv-tools
+	$(fuzz_sh) replay
+
+.PHONY: fuzz-smoke
+fuzz-smoke: fuzz-replay fuzz-build
+	$(fuzz_sh) run $(FUZZ_SMOKE_SECONDS) $(FUZZ_TARGETS)
+
+.PHONY: sanitize
+sanitize:
+	$(need_pythons)
+	@tools/venv.sh --tools-only $(SANITIZE_PYTHON) $(SANITIZE_VENV)
+	tools/sanitize.sh $(SANITIZE_VENV) $(PYTEST_ARGS)

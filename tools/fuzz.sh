@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# Builds and runs the fuzz targets of fuzz/.
+#
+#   tools/fuzz.sh build                    libFuzzer targets in build/fuzz (clang, ASan + UBSan)
+#   tools/fuzz.sh run SECONDS [TARGET...]  run each target (all by default) for SECONDS, one at a time
+#   tools/fuzz.sh replay                   build the replay executables with the default compiler
+#                                          (ASan + UBSan) in build/fuzz-replay and run them over
+#                                          fuzz/corpus/<target> and fuzz/regressions/<target>
+#
+# `run` keeps a working corpus per target in build/fuzz/corpus/<target>
+# (seeded from fuzz/corpus/<target>, which it never writes to), saves crash
+# inputs under build/fuzz/artifacts/<target>/, and writes one summary line
+# per target (executions, corpus size, findings) to build/fuzz/summary.txt.
+# Each target runs in one process (no -jobs/-workers: the machine is
+# shared). It exits 1 when any target found something. Extra libFuzzer flags come from
+# FUZZ_ARGS (space-separated, e.g. FUZZ_ARGS='-max_len=1024'); the compiler
+# from FUZZ_CXX (default clang++-14). cmake and ninja are looked up on PATH.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+cd "$root"
+
+targets_all=(parse_fuzzer extract_all_fuzzer relative_to_fuzzer scan_differential_fuzzer)
+fuzz_build=build/fuzz
+replay_build=build/fuzz-replay
+jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
+cxx="${FUZZ_CXX:-clang++-14}"
+
+# A build directory configured with another generator or compiler cannot be
+# reused by cmake; start it afresh.
+fresh_build_dir() { # dir compiler-path
+  local cache="$1/CMakeCache.txt"
+  if [ -f "$cache" ] && { ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache" ||
+    ! grep -qx "CMAKE_CXX_COMPILER:FILEPATH=$2" "$cache"; }; then
+    echo "$1 was configured differently; starting it afresh" >&2
+    rm -rf "$1"
+  fi
+}
+
+configure_and_build() { # dir compiler engine
+  local dir="$1" compiler
+  compiler="$(command -v "$2")" || { echo "error: $2 not found" >&2; exit 1; }
+  fresh_build_dir "$dir" "$compiler"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_MAKE_PROGRAM="$(command -v ninja)" \
+    -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DDATAFALA_FUZZ=ON -DDATAFALA_FUZZ_ENGINE="$3" -DDATAFALA_SANITIZE=address,undefined \
+    -DDATAFALA_WERROR=ON >/dev/null
+  cmake --build "$dir" -j "$jobs"
+}
+
+sanitizer_environment() {
+  export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}"
+  export ASAN_OPTIONS="${ASAN_OPTIONS:-}"
+  local symbolizer
+  for symbolizer in llvm-symbolizer-14 llvm-symbolizer; do
+    if command -v "$symbolizer" >/dev/null 2>&1; then
+      export ASAN_SYMBOLIZER_PATH="$(command -v "$symbolizer")"
+      break
+    fi
+  done
+}
+
+cmd_build() {
+  configure_and_build "$fuzz_build" "$cxx" libfuzzer
+}
+
+cmd_replay() {
+  configure_and_build "$replay_build" "${CXX:-c++}" replay
+  sanitizer_environment
+  local target dirs d
+  for target in "${targets_all[@]}"; do
+    dirs=()
+    for d in fuzz/corpus/"$target" fuzz/regressions/"$target"; do
+      [ -d "$d" ] && dirs+=("$d")
+    done
+    [ "${#dirs[@]}" -eq 0 ] && continue
+    "$replay_build/fuzz/$target" "${dirs[@]}"
+  done
+}
+
+cmd_run() {
+  local seconds="${1:?usage: tools/fuzz.sh run SECONDS [TARGET...]}"
+  shift
+  local targets=("$@")
+  [ "${#targets[@]}" -eq 0 ] && targets=("${targets_all[@]}")
+  sanitizer_environment
+  local summary="$fuzz_build/summary.txt" failed=() target log corpus artifacts rc execs inputs
+  : >"$summary"
+  # shellcheck disable=SC2206  # FUZZ_ARGS is split on spaces on purpose
+  local extra=(${FUZZ_ARGS:-})
+  for target in "${targets[@]}"; do
+    [ -x "$fuzz_build/fuzz/$target" ] || { echo "error: no fuzz target $target; run tools/fuzz.sh build" >&2; exit 1; }
+    corpus="$fuzz_build/corpus/$target"
+    artifacts="$fuzz_build/artifacts/$target"
+    log="$fuzz_build/logs/$target.log"
+    mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
+    echo "== fuzzing $target for ${seconds}s (log: $log)"
+    rc=0
+    "$fuzz_build/fuzz/$target" "$corpus" "fuzz/corpus/$target" \
+      -max_total_time="$seconds" -max_len=256 -timeout=10 \
+      -dict=fuzz/pt_br.dict -print_final_stats=1 \
+      -artifact_prefix="$artifacts/" "${extra[@]}" >"$log" 2>&1 || rc=$?
+    execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
+    inputs="$(find "$corpus" -type f | wc -l)"
+    if [ "$rc" -ne 0 ]; then
+      failed+=("$target")
+      echo "$target: FOUND A PROBLEM (exit $rc); last lines of $log:"
+      tail -n 40 "$log"
+      echo "$target: executions ${execs:-?}, corpus $inputs inputs, FINDING in $artifacts/" | tee -a "$summary"
+    else
+      echo "$target: executions ${execs:-?}, corpus $inputs inputs, no finding" | tee -a "$summary"
+    fi
+  done
+  if [ "${#failed[@]}" -ne 0 ]; then
+    echo "fuzzing found problems in: ${failed[*]}; inputs saved under $fuzz_build/artifacts/" >&2
+    exit 1
+  fi
+}
+
+case "${1:-}" in
+  build) cmd_build ;;
+  replay) cmd_replay ;;
+  run) shift; cmd_run "$@" ;;
+  *)
+    echo "usage: $0 build | run SECONDS [TARGET...] | replay" >&2
+    exit 2
+    ;;
+esac
