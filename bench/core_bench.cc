@@ -1,0 +1,130 @@
+// core_bench.cc: bytes per second of the text scan in the core, without
+// Python, against memchr over the same buffer.
+//
+//   datafala_core_bench --corpus=FILE [--corpus=FILE ...] [--benchmark_* flags]
+//
+// For each corpus file three benchmarks run over the whole file in memory:
+//   extract_all/<name>            the scan with the vector filter
+//   extract_all_reference/<name>  the plain scan, the grammar at every character
+//   memchr_absent/<name>          memchr for 0xFF, a byte no UTF-8 text holds:
+//                                 one pass over every byte, the memory-speed floor
+// <name> is the file's name without directory and extension. Each reports bytes_per_second and the
+// number of phrases found.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "lib/datafala.h"
+
+namespace {
+
+struct Corpus {
+  std::string name;
+  std::string text;
+};
+
+// Kept alive for the whole run: the benchmarks refer to them.
+std::vector<Corpus> g_corpora;
+
+void scan_fast(benchmark::State& state, const Corpus* corpus) {
+  const datafala::LocaleParser& grammar = *datafala::get_locale("pt-BR");
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto all = datafala::extract_all(corpus->text, grammar);
+    found = all.size();
+    benchmark::DoNotOptimize(all.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus->text.size()));
+  state.counters["phrases"] = static_cast<double>(found);
+}
+
+void scan_reference(benchmark::State& state, const Corpus* corpus) {
+  const datafala::LocaleParser& grammar = *datafala::get_locale("pt-BR");
+  std::size_t found = 0;
+  for (auto _ : state) {
+    auto all = datafala::extract_all_reference(corpus->text, grammar);
+    found = all.size();
+    benchmark::DoNotOptimize(all.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus->text.size()));
+  state.counters["phrases"] = static_cast<double>(found);
+}
+
+void memchr_absent(benchmark::State& state, const Corpus* corpus) {
+  for (auto _ : state) {
+    const void* hit = std::memchr(corpus->text.data(), 0xFF, corpus->text.size());
+    benchmark::DoNotOptimize(hit);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus->text.size()));
+}
+
+bool read_file(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return true;
+}
+
+// "dir/name.txt" -> "name".
+std::string stem(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name.resize(dot);
+  return name;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Takes our --corpus=FILE arguments out before Google Benchmark sees the rest.
+  constexpr std::string_view kCorpusFlag = "--corpus=";
+  std::vector<char*> rest;
+  std::vector<std::string> paths;
+  for (int i = 0; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (i > 0 && arg.starts_with(kCorpusFlag)) {
+      paths.emplace_back(arg.substr(kCorpusFlag.size()));
+    } else {
+      rest.push_back(argv[i]);
+    }
+  }
+  if (paths.empty()) {
+    std::cerr << "usage: " << argv[0] << " --corpus=FILE [--corpus=FILE ...] [--benchmark_* flags]\n";
+    return 2;
+  }
+  g_corpora.reserve(paths.size());  // no reallocation: benchmarks keep pointers
+  for (const std::string& path : paths) {
+    Corpus corpus{stem(path), {}};
+    if (!read_file(path, corpus.text)) {
+      std::cerr << "cannot read " << path << "\n";
+      return 1;
+    }
+    if (datafala::extract_all(corpus.text, *datafala::get_locale("pt-BR")) !=
+        datafala::extract_all_reference(corpus.text, *datafala::get_locale("pt-BR"))) {
+      std::cerr << "extract_all and extract_all_reference disagree on " << path << "\n";
+      return 1;
+    }
+    g_corpora.push_back(std::move(corpus));
+  }
+  for (const Corpus& corpus : g_corpora) {
+    benchmark::RegisterBenchmark(("extract_all/" + corpus.name).c_str(), scan_fast, &corpus);
+    benchmark::RegisterBenchmark(("extract_all_reference/" + corpus.name).c_str(), scan_reference,
+                                 &corpus);
+    benchmark::RegisterBenchmark(("memchr_absent/" + corpus.name).c_str(), memchr_absent, &corpus);
+  }
+  int bench_argc = static_cast<int>(rest.size());
+  benchmark::Initialize(&bench_argc, rest.data());
+  if (benchmark::ReportUnrecognizedArguments(bench_argc, rest.data())) return 2;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,83 @@
+"""The benchmark texts: Debian's Brazilian Portuguese fortunes, as they are
+and with date phrases of every family sprinkled in.
+
+The fortunes file is read whole, the '%' lines that separate the fortunes
+kept: it is the text as a user would find it on disk.
+"""
+
+from __future__ import annotations
+
+import itertools
+from dataclasses import dataclass
+
+FORTUNES_PATH = "/usr/share/games/fortunes/brasil"
+
+# One phrase of each family in turn (named day, in N days, ordinal weekday of
+# a month, this week's weekday, next week's weekday), the forms varying from
+# one round to the next.
+SPRINKLED_PHRASES = [
+    "hoje",
+    "em 3 dias",
+    "primeira segunda-feira de março",
+    "esta sexta",
+    "próxima terça-feira",
+    "amanhã",
+    "daqui dez dias",
+    "terceiro domingo de nov.",
+    "sábado",
+    "prox. sáb",
+    "depois de amanhã",
+    "em quatorze dias",
+    "quinta sexta de dezembro",
+    "essa quarta-feira",
+    "próximo domingo",
+]
+FAMILIES = 5
+
+# A phrase goes in at the first space or line break after every this many
+# characters.
+SPRINKLE_EVERY = 300
+
+
+@dataclass(frozen=True)
+class Sprinkled:
+    text: str
+    inserted: int
+
+
+def read_fortunes(path: str = FORTUNES_PATH) -> str:
+    with open(path, encoding="utf-8") as f:
+        return f.read()
+
+
+def sprinkle(text: str, every: int = SPRINKLE_EVERY) -> Sprinkled:
+    """`text` with " <phrase> " put in at a space or line break about every
+    `every` characters, the phrases taken in turn from SPRINKLED_PHRASES.
+    Inserting only at whitespace splits no word of the text."""
+    phrases = itertools.cycle(SPRINKLED_PHRASES)
+    parts: list[str] = []
+    inserted = 0
+    pos = 0
+    while True:
+        target = pos + every
+        if target >= len(text):
+            break
+        cut = min((i for i in (text.find(" ", target), text.find("\n", target)) if i >= 0), default=-1)
+        if cut < 0:
+            break
+        parts.append(text[pos:cut])
+        parts.append(" " + next(phrases) + " ")
+        inserted += 1
+        pos = cut
+    parts.append(text[pos:])
+    return Sprinkled("".join(parts), inserted)
+
+
+def repeated_to_size(corpus: str, utf8_bytes: int) -> str:
+    """A prefix of `corpus` repeated, about `utf8_bytes` bytes of UTF-8 long
+    (never cut inside a character). Built with one allocation of the
+    result: str.join sizes it first."""
+    ratio = len(corpus) / len(corpus.encode("utf-8"))  # characters per byte
+    chars = max(1, round(utf8_bytes * ratio))
+    whole, rest = divmod(chars, len(corpus))
+    return "".join([corpus] * whole + [corpus[:rest]])
