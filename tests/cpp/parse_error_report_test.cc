@@ -166,8 +166,11 @@ TEST(LineAndColumn, Cases) {
   }
 }
 
-FailureDetails with(std::vector<ContextEntry> context, std::optional<Cause> cause = std::nullopt) {
-  return FailureDetails{std::move(context), std::move(cause)};
+FailureDetails with(std::vector<ContextEntry> context, const char* cause = nullptr) {
+  FailureDetails failure;
+  failure.context = std::move(context);
+  if (cause) failure.cause = Cause{cause};
+  return failure;
 }
 
 TEST(FailureText, Parts) {
@@ -184,10 +187,10 @@ TEST(FailureText, Parts) {
        "expected `a`, `bc`, a digit"},
       {with({ExpectedChar{U'a'}, Label{"x"}, ExpectedChar{U'b'}, Label{"y"}}),
        "invalid x\nexpected `a`, `b`"},
-      {with({}, Cause{"too large"}), "too large"},
-      {with({Label{"count"}}, Cause{"too large"}), "invalid count\ntoo large"},
-      {with({ExpectedString{"dia"}}, Cause{"too large"}), "expected `dia`\ntoo large"},
-      {with({Label{"count"}, ExpectedDescription{"a digit"}}, Cause{"too large"}),
+      {with({}, "too large"), "too large"},
+      {with({Label{"count"}}, "too large"), "invalid count\ntoo large"},
+      {with({ExpectedString{"dia"}}, "too large"), "expected `dia`\ntoo large"},
+      {with({Label{"count"}, ExpectedDescription{"a digit"}}, "too large"),
        "invalid count\nexpected a digit\ntoo large"},
   };
   for (const TextCase& c : cases) EXPECT_EQ(failure_text(c.failure), c.text);
