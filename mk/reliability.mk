@@ -52,3 +52,6 @@ sanitize:
 	$(need_pythons)
 	@tools/venv.sh --tools-only $(SANITIZE_PYTHON) $(SANITIZE_VENV)
 	tools/sanitize.sh $(SANITIZE_VENV) $(PYTEST_ARGS)
+
+# `make test` runs these after the C++ and Python tests.
+EXTRA_TEST_TARGETS += fuzz-smoke sanitize

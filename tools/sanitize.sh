@@ -23,7 +23,7 @@ if [ "$#" -lt 1 ]; then
   echo "usage: $0 VENV_DIR [PYTEST_ARGS...]" >&2
   exit 2
 fi
-venv="$1"
+venv="$(cd "$1" && pwd)"
 shift
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cxx="${SANITIZE_CXX:-g++}"
