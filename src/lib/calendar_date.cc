@@ -62,6 +62,11 @@ std::optional<CalendarDate> CalendarDate::from_ymd(std::int32_t year, unsigned m
 CalendarDate CalendarDate::min() { return CalendarDate(kMinDays); }
 CalendarDate CalendarDate::max() { return CalendarDate(kMaxDays); }
 
+YearMonthDay CalendarDate::ymd() const {
+  const Civil c = civil_from_days(days_);
+  return {static_cast<std::int32_t>(c.year), c.month, c.day};
+}
+
 std::int32_t CalendarDate::year() const { return static_cast<std::int32_t>(civil_from_days(days_).year); }
 unsigned CalendarDate::month() const { return civil_from_days(days_).month; }
 unsigned CalendarDate::day() const { return civil_from_days(days_).day; }

@@ -19,6 +19,12 @@
 
 namespace datafala {
 
+struct YearMonthDay {
+  std::int32_t year;
+  unsigned month;  // [1, 12]
+  unsigned day;    // [1, 31]
+};
+
 class CalendarDate {
  public:
   static constexpr std::int32_t kMinYear = -262143;
@@ -34,6 +40,8 @@ class CalendarDate {
   static CalendarDate min();
   static CalendarDate max();
 
+  // All three fields at once (each accessor below computes them all).
+  YearMonthDay ymd() const;
   std::int32_t year() const;
   unsigned month() const;  // [1, 12]
   unsigned day() const;    // [1, 31]

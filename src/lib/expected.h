@@ -5,9 +5,9 @@
 // core throws.
 #pragma once
 
+#include <memory>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 namespace datafala {
 
@@ -25,34 +25,94 @@ struct Unit {
   friend constexpr bool operator==(Unit, Unit) { return true; }
 };
 
+// A tagged union rather than a std::variant: rules create and drop one of
+// these at every position a scan tries, and the union's destructor and moves
+// inline to a test and a copy where the variant's go through a visit.
 template <class T, class E>
 class Expected {
  public:
   using value_type = T;
   using error_type = E;
 
-  Expected(T value) : storage_(std::in_place_index<0>, std::move(value)) {}  // NOLINT: implicit by design
+  Expected(T value) : has_value_(true) { std::construct_at(&value_, std::move(value)); }  // NOLINT: implicit
   template <class G>
-  Expected(Unexpected<G> u) : storage_(std::in_place_index<1>, std::move(u.error)) {}  // NOLINT
+  Expected(Unexpected<G> u) : has_value_(false) {  // NOLINT: implicit by design
+    std::construct_at(&error_, std::move(u.error));
+  }
 
-  bool has_value() const { return storage_.index() == 0; }
-  explicit operator bool() const { return has_value(); }
+  Expected(const Expected& other) : has_value_(other.has_value_) {
+    if (has_value_) {
+      std::construct_at(&value_, other.value_);
+    } else {
+      std::construct_at(&error_, other.error_);
+    }
+  }
+  Expected(Expected&& other) noexcept(std::is_nothrow_move_constructible_v<T> &&
+                                      std::is_nothrow_move_constructible_v<E>)
+      : has_value_(other.has_value_) {
+    if (has_value_) {
+      std::construct_at(&value_, std::move(other.value_));
+    } else {
+      std::construct_at(&error_, std::move(other.error_));
+    }
+  }
+  Expected& operator=(const Expected& other) {
+    if (this != &other) {
+      destroy();
+      has_value_ = other.has_value_;
+      if (has_value_) {
+        std::construct_at(&value_, other.value_);
+      } else {
+        std::construct_at(&error_, other.error_);
+      }
+    }
+    return *this;
+  }
+  Expected& operator=(Expected&& other) noexcept(std::is_nothrow_move_constructible_v<T> &&
+                                                 std::is_nothrow_move_constructible_v<E>) {
+    if (this != &other) {
+      destroy();
+      has_value_ = other.has_value_;
+      if (has_value_) {
+        std::construct_at(&value_, std::move(other.value_));
+      } else {
+        std::construct_at(&error_, std::move(other.error_));
+      }
+    }
+    return *this;
+  }
+  ~Expected() { destroy(); }
 
-  T& value() & { return *std::get_if<0>(&storage_); }
-  const T& value() const& { return *std::get_if<0>(&storage_); }
-  T&& value() && { return std::move(*std::get_if<0>(&storage_)); }
-  T& operator*() & { return value(); }
-  const T& operator*() const& { return value(); }
-  T&& operator*() && { return std::move(*this).value(); }
-  T* operator->() { return &value(); }
-  const T* operator->() const { return &value(); }
+  bool has_value() const { return has_value_; }
+  explicit operator bool() const { return has_value_; }
 
-  E& error() & { return *std::get_if<1>(&storage_); }
-  const E& error() const& { return *std::get_if<1>(&storage_); }
-  E&& error() && { return std::move(*std::get_if<1>(&storage_)); }
+  T& value() & { return value_; }
+  const T& value() const& { return value_; }
+  T&& value() && { return std::move(value_); }
+  T& operator*() & { return value_; }
+  const T& operator*() const& { return value_; }
+  T&& operator*() && { return std::move(value_); }
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
+
+  E& error() & { return error_; }
+  const E& error() const& { return error_; }
+  E&& error() && { return std::move(error_); }
 
  private:
-  std::variant<T, E> storage_;
+  void destroy() {
+    if (has_value_) {
+      std::destroy_at(&value_);
+    } else {
+      std::destroy_at(&error_);
+    }
+  }
+
+  union {
+    T value_;
+    E error_;
+  };
+  bool has_value_;
 };
 
 }  // namespace datafala

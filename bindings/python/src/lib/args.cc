@@ -120,7 +120,7 @@ void prefix_type_error(const char* parameter) {
   PyErr_SetObject(PyExc_TypeError, message.get());
 }
 
-bool convert_text(const char* parameter, PyObject* object, std::string_view& out) {
+bool convert_text_slow(const char* parameter, PyObject* object, std::string_view& out) {
   if (!PyUnicode_Check(object)) {
     set_wrong_type(object, "str");
     prefix_type_error(parameter);

@@ -39,6 +39,11 @@ bool parse_arguments(const char* display_name, std::span<const char* const> para
 template <std::size_t N>
 bool parse_arguments(const Signature<N>& signature, PyObject* const* args, Py_ssize_t nargsf,
                      PyObject* kwnames, std::array<PyObject*, N>& out) {
+  // The common call: every argument by position, no keywords.
+  if (kwnames == nullptr && PyVectorcall_NARGS(nargsf) == static_cast<Py_ssize_t>(N)) {
+    for (std::size_t i = 0; i < N; ++i) out[i] = args[i];
+    return true;
+  }
   return parse_arguments(signature.display_name, signature.parameters, args, nargsf, kwnames, out);
 }
 
@@ -53,6 +58,16 @@ void prefix_type_error(const char* parameter);
 // Converts `object`, which must be a str or a str subclass, to its UTF-8 form.
 // `out` views the interpreter's UTF-8 buffer, which `object` owns: it lives
 // as long as `object`. A lone surrogate raises UnicodeEncodeError, unchanged.
-bool convert_text(const char* parameter, PyObject* object, std::string_view& out);
+bool convert_text_slow(const char* parameter, PyObject* object, std::string_view& out);
+
+inline bool convert_text(const char* parameter, PyObject* object, std::string_view& out) {
+  // An ASCII string is its own UTF-8 form: its characters, one byte each.
+  if (PyUnicode_Check(object) && PyUnicode_IS_COMPACT_ASCII(object)) {
+    out = std::string_view(static_cast<const char*>(PyUnicode_DATA(object)),
+                           static_cast<std::size_t>(PyUnicode_GET_LENGTH(object)));
+    return true;
+  }
+  return convert_text_slow(parameter, object, out);
+}
 
 }  // namespace datafala::python

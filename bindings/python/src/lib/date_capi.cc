@@ -45,13 +45,13 @@ bool convert_date(const char* parameter, PyObject* object, std::optional<Calenda
 PyObject* make_date(CalendarDate date) {
   const PyDateTime_CAPI* capi = date_capi();
   if (capi == nullptr) return nullptr;
-  const std::int32_t year = date.year();
-  if (year < 1 || year > 9999) {
+  const YearMonthDay ymd = date.ymd();
+  if (ymd.year < 1 || ymd.year > 9999) {
     PyErr_SetString(PyExc_OverflowError, "date value out of range");
     return nullptr;
   }
   // New reference; exactly datetime.date, never a subclass.
-  return capi->Date_FromDate(year, static_cast<int>(date.month()), static_cast<int>(date.day()),
+  return capi->Date_FromDate(ymd.year, static_cast<int>(ymd.month), static_cast<int>(ymd.day),
                              capi->DateType);
 }
 

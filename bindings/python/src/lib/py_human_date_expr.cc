@@ -113,8 +113,10 @@ PyTypeObject* human_date_expr_type() {
 PyObject* wrap_human_date_expr(const HumanDateExpr& expr) {
   PyTypeObject* type = human_date_expr_type();
   if (type == nullptr) return nullptr;
-  // New reference; the allocation takes a reference to the (heap) type.
-  PyObject* self = type->tp_alloc(type, 0);
+  // New reference; initialising the object takes a reference to the (heap)
+  // type. The class has no GC and no variable part, so the plain object
+  // allocator serves (tp_alloc would also zero the memory first).
+  PyObject* self = reinterpret_cast<PyObject*>(PyObject_New(PyHumanDateExpr, type));
   if (self == nullptr) return nullptr;
   ::new (static_cast<void*>(&reinterpret_cast<PyHumanDateExpr*>(self)->value)) HumanDateExpr(expr);
   return self;
