@@ -31,6 +31,12 @@ struct Corpus {
   std::string text;
 };
 
+// The phrases of the parse benchmarks: the two that the Python benchmark
+// times, the longest family, and "qua", the kind of match that fills prose
+// (a weekday abbreviation inside "quando").
+constexpr const char* kPhrases[] = {"pr\u00f3xima sexta", "hoje", "em 3 dias",
+                                    "primeira segunda-feira de mar\u00e7o", "qua"};
+
 // Kept alive for the whole run: the benchmarks refer to them.
 std::vector<Corpus> g_corpora;
 
@@ -56,6 +62,31 @@ void scan_reference(benchmark::State& state, const Corpus* corpus) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus->text.size()));
   state.counters["phrases"] = static_cast<double>(found);
+}
+
+void skip_to_candidate(benchmark::State& state, const Corpus* corpus) {
+  const datafala::LocaleParser& grammar = *datafala::get_locale("pt-BR");
+  const std::string_view text = corpus->text;
+  std::size_t candidates = 0;
+  for (auto _ : state) {
+    candidates = 0;
+    for (std::size_t pos = grammar.skip_to_candidate(text, 0); pos < text.size();
+         pos = grammar.skip_to_candidate(text, pos + 1)) {
+      ++candidates;
+    }
+    benchmark::DoNotOptimize(candidates);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus->text.size()));
+  state.counters["candidates"] = static_cast<double>(candidates);
+}
+
+void parse_phrase(benchmark::State& state, const char* phrase) {
+  const datafala::LocaleParser& grammar = *datafala::get_locale("pt-BR");
+  const std::string_view text = phrase;
+  for (auto _ : state) {
+    auto result = datafala::parse(text, grammar);
+    benchmark::DoNotOptimize(result);
+  }
 }
 
 void memchr_absent(benchmark::State& state, const Corpus* corpus) {
@@ -120,6 +151,11 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("extract_all_reference/" + corpus.name).c_str(), scan_reference,
                                  &corpus);
     benchmark::RegisterBenchmark(("memchr_absent/" + corpus.name).c_str(), memchr_absent, &corpus);
+    benchmark::RegisterBenchmark(("skip_to_candidate/" + corpus.name).c_str(), skip_to_candidate,
+                                 &corpus);
+  }
+  for (const char* phrase : kPhrases) {
+    benchmark::RegisterBenchmark((std::string("parse/") + phrase).c_str(), parse_phrase, phrase);
   }
   int bench_argc = static_cast<int>(rest.size());
   benchmark::Initialize(&bench_argc, rest.data());

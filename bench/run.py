@@ -368,33 +368,49 @@ def core_section(report: Report, s: Settings, core_bench: Path, work_dir: Path,
         raise SystemExit(f"{core_bench} failed with exit code {done.returncode}")
     data = json.loads(out_json.read_text())
     runs: dict[str, list[float]] = {}
-    phrases: dict[str, int] = {}
+    cpu_ns: dict[str, list[float]] = {}
+    counters: dict[str, int] = {}
     for b in data["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
-        runs.setdefault(b["run_name"], []).append(b["bytes_per_second"])
-        if "phrases" in b:
-            phrases[b["run_name"]] = int(b["phrases"])
+        name = b["run_name"]
+        if "bytes_per_second" in b:
+            runs.setdefault(name, []).append(b["bytes_per_second"])
+        scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
+        cpu_ns.setdefault(name, []).append(b["cpu_time"] * scale)
+        for counter in ("phrases", "candidates"):
+            if counter in b:
+                counters[name] = int(b[counter])
     for t in texts:
         memchr = runs[f"memchr_absent/{t.name}"]
+        floor = Stat(tuple(v / MB for v in memchr))
         for kind, label in (("extract_all", "`extract_all` (vector filter)"),
-                            ("extract_all_reference", "`extract_all_reference` (grammar at every character)")):
+                            ("extract_all_reference", "`extract_all_reference` (grammar at every character)"),
+                            ("skip_to_candidate", "the filter alone (`skip_to_candidate` from each stop to the next)")):
             name = f"{kind}/{t.name}"
             speed = Stat(tuple(v / MB for v in runs[name]))
-            floor = Stat(tuple(v / MB for v in memchr))
             ratio = Stat(tuple(m / v for m, v in zip(memchr, runs[name])))
-            report.add(section, f"{label} over {t.label} ({phrases[name]} phrases) vs memchr of an absent byte",
+            what = "candidates" if kind == "skip_to_candidate" else "phrases"
+            report.add(section, f"{label} over {t.label} ({counters[name]} {what}) vs memchr of an absent byte",
                        cell(speed, "MB/s"), cell(floor, "MB/s") + " memchr",
                        ratio_cell(ratio) + " of memchr's time", "—", "—")
-            report.chart.append((f"core {kind} (C++)", t.name, speed))
-        report.chart.append(("core memchr, absent byte (C++)", t.name, Stat(tuple(v / MB for v in memchr))))
+            if kind != "skip_to_candidate":
+                report.chart.append((f"core {kind} (C++)", t.name, speed))
+        report.chart.append(("core memchr, absent byte (C++)", t.name, floor))
+    for name, values in cpu_ns.items():
+        if name.startswith("parse/"):
+            phrase = name[len("parse/"):]
+            report.add(section, f'core `parse("{phrase}")`, whole input', cell(Stat(tuple(values)), "ns"),
+                       "—", "—", "—", "—")
     fast = runs[f"extract_all/{texts[0].name}"]
     ref = runs[f"extract_all_reference/{texts[0].name}"]
     report.notes.append(
         f"Core: the vector filter makes the scan {fmt(Stat(tuple(a / b for a, b in zip(fast, ref))).median)}x "
         f"faster than trying the grammar at every character on {texts[0].label}. "
         f"{s.core_repetitions} repetitions of at least {s.core_min_time} s, interleaved at random; "
-        "Google Benchmark's rates use CPU time.")
+        "Google Benchmark's rates use CPU time. (Debian's libbenchmark warns that it was built "
+        "as DEBUG; that concerns the library's own timing loop, the code measured is the core "
+        "built as Release.)")
 
 
 # ------------------------------------------------------------ chart, output
