@@ -1,22 +1,29 @@
-# Packaging checks; included by the top-level Makefile, both part of `make test`.
+# Packaging and documentation checks; included by the top-level Makefile, all
+# part of `make test`.
 #
 #   make packaging-test   build the wheel, the sdist and `pip install .`, each
 #                         once, install each into a clean venv of the first
 #                         interpreter and import it there; check the wheel's
 #                         and the sdist's file lists, the metadata, and that
 #                         mypy finds the stubs in the installed wheel
+#   make readme-test      run the examples of README.md and check the dates of
+#                         its phrase table against the module of the first venv
 #   make cpp-example      install the C++ core into $(CORE_INSTALL), build
 #                         examples/cpp against it with find_package(), and
 #                         again with add_subdirectory(); run both and compare
 #                         their output with examples/cpp/expected_output.txt
 
-EXTRA_TEST_TARGETS += packaging-test cpp-example
+EXTRA_TEST_TARGETS += packaging-test readme-test cpp-example
 
 PACKAGING_ARGS ?=
 
 .PHONY: packaging-test
 packaging-test: venv
 	PATH="$(abspath $(VENV_BIN)):$$PATH" $(VENV_PY) tests/packaging/check_dists.py $(PACKAGING_ARGS)
+
+.PHONY: readme-test
+readme-test: venv
+	$(VENV_PY) tests/packaging/check_readme.py
 
 CORE_BUILD := build/core
 CORE_INSTALL := build/install
