@@ -494,7 +494,7 @@ def main() -> int:
         s = Settings(repeats=5, slow_repeats=3, target=0.02, dateparser_slice=2000,
                      core_repetitions=3, core_min_time=0.05)
     else:
-        s = Settings(repeats=15, slow_repeats=7, target=0.05, dateparser_slice=4000,
+        s = Settings(repeats=21, slow_repeats=7, target=0.05, dateparser_slice=4000,
                      core_repetitions=10, core_min_time=0.1)
 
     import dateparser
