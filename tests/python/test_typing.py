@@ -62,10 +62,11 @@ assert_type(datafala.extract_all("hoje e amanhã", "pt-BR"), "list[HumanDateExpr
 assert_type(expr.relative_to(datetime.datetime(2024, 3, 15, 23, 59)), datetime.date | None)
 assert_type(expr == datafala.parse("sexta", "pt-BR"), bool)
 assert_type(datafala.__all__, list[str])
+message = ""
 try:
     datafala.parse("ontem", "pt-BR")
 except RuntimeError as error:
-    message: str = str(error)
+    message = str(error)
 
 assert dates_in("amanhã ou na próxima sexta") == [datetime.date(2024, 3, 16), datetime.date(2024, 3, 22)]
 assert resolve("quinta segunda-feira de março", REFERENCE) is None
