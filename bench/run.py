@@ -333,7 +333,8 @@ def scaling_section(report: Report, s: Settings) -> None:
         resolvable = label != "1 KB"
         report.add(section, f"peak RSS growth, {label}, fresh process each (n={SCALE_PROCESSES})",
                    cell(growth, "MiB"), f"{fmt(bound)} MiB = str size + 2 × UTF-8 size",
-                   f"{ratio.median:.4f}x [{ratio.lo:.4f}–{ratio.hi:.4f}] of the bound", "≤ 1x",
+                   (f"{ratio.median:.4f}x [{ratio.lo:.4f}–{ratio.hi:.4f}]" if ratio.hi < 10 else ratio_cell(ratio))
+                   + " of the bound", "≤ 1x",
                    verdict(ratio.median <= 1) if resolvable else "below resolution")
     first_calls = Stat(tuple(r["first_call_seconds"] for r in runs["100 MB"]))
     report.notes.append(
