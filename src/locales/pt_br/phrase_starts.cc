@@ -180,15 +180,21 @@ constexpr PairTable kPairs = make_pair_table();
 
 }  // namespace
 
+namespace {
+
+// Whether the three bytes at p begin an opening word (or "em" and a blank).
+inline bool starts_here(const unsigned char* p) {
+  const int first = kFilter.first_index[p[0]];
+  if (first < 0) return false;
+  const unsigned pair = kPairs.index[static_cast<std::size_t>(first)][p[1]];
+  return pair != 0 && ((kPairs.third[pair - 1][p[2] >> 6] >> (p[2] & 63)) & 1);
+}
+
+}  // namespace
+
 bool may_start_phrase(std::string_view text, std::size_t pos) {
   if (text.size() - pos < kMinPhraseBytes) return false;
-  const auto b0 = static_cast<unsigned char>(text[pos]);
-  const auto b1 = static_cast<unsigned char>(text[pos + 1]);
-  const auto b2 = static_cast<unsigned char>(text[pos + 2]);
-  const int first = kFilter.first_index[b0];
-  if (first < 0) return false;
-  const unsigned pair = kPairs.index[static_cast<std::size_t>(first)][b1];
-  return pair != 0 && ((kPairs.third[pair - 1][b2 >> 6] >> (b2 & 63)) & 1);
+  return starts_here(reinterpret_cast<const unsigned char*>(text.data()) + pos);
 }
 
 #if defined(__x86_64__)
@@ -230,7 +236,7 @@ __attribute__((target("avx2"))) std::size_t next_phrase_start_avx2(std::string_v
     if (mask != 0) _mm256_zeroupper();
     while (mask != 0) {
       const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (may_start_phrase(text, at)) return at;
+      if (starts_here(bytes + at)) return at;
       mask &= mask - 1;
     }
     pos += 32;
