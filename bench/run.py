@@ -446,7 +446,7 @@ def write_chart(report: Report, texts: list[Text], path: Path) -> None:
     ax.set_xscale("log")
     ax.set_xlabel("MB/s of UTF-8 (log scale; bars: median, whiskers: min–max)")
     ax.set_title("datafala: finding date phrases in Brazilian Portuguese prose")
-    ax.legend(loc="lower right", fontsize=8)
+    ax.legend(loc="upper center", bbox_to_anchor=(0.5, -0.07), ncol=len(texts), fontsize=8)
     ax.grid(axis="x", which="both", alpha=0.3)
     fig.tight_layout()
     fig.savefig(path, dpi=110)
