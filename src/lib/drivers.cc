@@ -1,5 +1,7 @@
 #include "drivers.h"
 
+#include <bit>
+#include <cstdint>
 #include <utility>
 
 #include "combinators/primitives.h"
@@ -18,17 +20,15 @@ Expected<HumanDateExpr, ParseErrorReport> parse(std::string_view input, const Lo
 
 namespace {
 
-// One scan, with or without skipping. Each iteration tries the grammar at
-// successive positions until a phrase matches, skipping one character after
+// The scan as defined: each iteration tries the grammar at successive
+// character positions until a phrase matches, skipping one character after
 // each miss, and resumes after the phrase.
-template <bool kSkip>
-std::vector<HumanDateExpr> scan(std::string_view input, const LocaleParser& grammar) {
+std::vector<HumanDateExpr> scan_every_position(std::string_view input, const LocaleParser& grammar) {
   std::vector<HumanDateExpr> found;
   TextCursor cursor(input);
   for (;;) {
     const std::size_t iteration_start = cursor.position();
     for (;;) {
-      if constexpr (kSkip) cursor.restore(grammar.skip_to_candidate(input, cursor.position()));
       const std::size_t tried = cursor.position();
       auto result = grammar.parse_at(cursor);
       if (result) {
@@ -45,14 +45,55 @@ std::vector<HumanDateExpr> scan(std::string_view input, const LocaleParser& gram
   }
 }
 
+// The same scan, trying only the positions that the grammar's masks let
+// through, 64 at a time; at every other position, and at the end of the
+// text, the grammar would fail with Backtrack, which the scan discards.
+std::vector<HumanDateExpr> scan_masked(std::string_view input, const LocaleParser& grammar) {
+  constexpr std::size_t kBlock = 64;
+  std::vector<HumanDateExpr> found;
+  TextCursor cursor(input);
+  std::size_t iteration_start = 0;  // where the current search began
+  std::size_t pos = 0;              // the next position to consider
+  std::size_t block = SIZE_MAX;     // the block whose mask is `mask`
+  std::uint64_t mask = 0;
+  for (;;) {
+    // The first position >= pos that the mask lets through.
+    for (;;) {
+      const std::size_t start = pos & ~(kBlock - 1);
+      if (start >= input.size()) return found;
+      if (start != block) {
+        block = start;
+        mask = grammar.phrase_start_mask(input, start);
+      }
+      const std::uint64_t ahead = mask & (~std::uint64_t{0} << (pos - start));
+      if (ahead != 0) {
+        pos = start + static_cast<std::size_t>(std::countr_zero(ahead));
+        break;
+      }
+      pos = start + kBlock;
+    }
+    cursor.restore(pos);
+    auto result = grammar.parse_at(cursor);
+    if (result) {
+      if (cursor.position() == iteration_start) return {};
+      found.push_back(*result);
+      pos = iteration_start = cursor.position();
+      continue;
+    }
+    if (!result.error().is_backtrack()) return {};
+    ++pos;  // the candidate is an ASCII byte: one character
+  }
+}
+
 }  // namespace
 
 std::vector<HumanDateExpr> extract_all(std::string_view input, const LocaleParser& grammar) {
-  return scan<true>(input, grammar);
+  if (grammar.has_phrase_start_mask()) return scan_masked(input, grammar);
+  return scan_every_position(input, grammar);
 }
 
 std::vector<HumanDateExpr> extract_all_reference(std::string_view input, const LocaleParser& grammar) {
-  return scan<false>(input, grammar);
+  return scan_every_position(input, grammar);
 }
 
 }  // namespace datafala

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "human_date_expr.h"
@@ -28,6 +29,22 @@ class LocaleParser {
   virtual std::size_t skip_to_candidate(std::string_view text, std::size_t from) const {
     (void)text;
     return from;
+  }
+
+  // Whether `phrase_start_mask` describes this grammar. When it does, the
+  // grammar also promises that `parse_at` fails with `Backtrack` at the end
+  // of any text.
+  virtual bool has_phrase_start_mask() const { return false; }
+
+  // The positions of [block_start, block_start + 64) where a phrase may
+  // begin, as a mask: bit i stands for position block_start + i. `parse_at`
+  // fails with `Backtrack` at every position whose bit is clear; bits are set
+  // only at ASCII bytes of `text`, which are always character boundaries.
+  // `block_start` is a multiple of 64 below text.size().
+  virtual std::uint64_t phrase_start_mask(std::string_view text, std::size_t block_start) const {
+    (void)text;
+    (void)block_start;
+    return 0;
   }
 };
 

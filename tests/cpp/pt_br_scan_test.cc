@@ -172,6 +172,27 @@ TEST(PhraseStarts, NextPhraseStartIsTheFirstPositionTheScalarTestAccepts) {
   }
 }
 
+// The block masks that the text scan reads must mark exactly the positions
+// that the scalar test accepts, in full blocks and in the last, short one.
+TEST(PhraseStarts, BlockMasksMarkExactlyThePositionsTheScalarTestAccepts) {
+  std::vector<std::string> inputs = texts();
+  for (int pad = 0; pad < 140; pad += 3) {
+    inputs.push_back(std::string(static_cast<std::size_t>(pad), 'x') + "seg" + std::string(70, 'y') + "em ");
+  }
+  for (const std::string& input : inputs) {
+    const ExactCopy copy(input);
+    const std::string_view text = copy.view();
+    for (std::size_t block = 0; block < text.size(); block += 64) {
+      std::uint64_t expected = 0;
+      for (std::size_t i = 0; i < 64 && block + i < text.size(); ++i) {
+        if (may_start_phrase(text, block + i)) expected |= std::uint64_t{1} << i;
+      }
+      ASSERT_EQ(phrase_starts_in_block(text, block), expected)
+          << "block " << block << " of " << testing::PrintToString(text);
+    }
+  }
+}
+
 TEST(PhraseStarts, Edges) {
   EXPECT_EQ(next_phrase_start("", 0), 0u);
   EXPECT_EQ(next_phrase_start("se", 0), 2u);  // shorter than any phrase

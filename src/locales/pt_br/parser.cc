@@ -104,4 +104,9 @@ std::size_t HumanDateParserBrazillianPortugueseParser::skip_to_candidate(std::st
   return next_phrase_start(text, from);
 }
 
+std::uint64_t HumanDateParserBrazillianPortugueseParser::phrase_start_mask(
+    std::string_view text, std::size_t block_start) const {
+  return phrase_starts_in_block(text, block_start);
+}
+
 }  // namespace datafala::locales::pt_br

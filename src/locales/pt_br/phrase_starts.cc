@@ -245,6 +245,20 @@ __attribute__((target("avx2"))) std::size_t next_phrase_start_avx2(std::string_v
   return pos;
 }
 
+// The candidates of 64 positions from p, each checked exactly. Reads p[0]
+// to p[65].
+__attribute__((target("avx2"))) std::uint64_t block_mask_avx2(const unsigned char* p) {
+  std::uint64_t mask = candidates_avx2(p) | std::uint64_t{candidates_avx2(p + 32)} << 32;
+  _mm256_zeroupper();
+  std::uint64_t exact = 0;
+  while (mask != 0) {
+    const int i = __builtin_ctzll(mask);
+    if (starts_here(p + i)) exact |= std::uint64_t{1} << i;
+    mask &= mask - 1;
+  }
+  return exact;
+}
+
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
@@ -267,6 +281,21 @@ std::size_t next_phrase_start(std::string_view text, std::size_t from) {
     if (may_start_phrase(text, pos)) return pos;
   }
   return size;
+}
+
+std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_start) {
+  const std::size_t size = text.size();
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+#if defined(__x86_64__)
+  if constexpr (kFitsNibbleClasses) {
+    if (kHasAvx2 && block_start + 66 <= size) return block_mask_avx2(bytes + block_start);
+  }
+#endif
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < 64 && block_start + i + kMinPhraseBytes <= size; ++i) {
+    if (starts_here(bytes + block_start + i)) mask |= std::uint64_t{1} << i;
+  }
+  return mask;
 }
 
 }  // namespace datafala::locales::pt_br

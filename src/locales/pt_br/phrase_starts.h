@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 namespace datafala::locales::pt_br {
@@ -19,6 +20,11 @@ namespace datafala::locales::pt_br {
 // Every phrase start in [from, text.size()] is at or after the result; the
 // result is an ASCII byte or the end, so always a character boundary.
 std::size_t next_phrase_start(std::string_view text, std::size_t from);
+
+// The positions p of [block_start, block_start + 64) where a phrase may
+// begin, as a mask (bit p - block_start): exactly the positions for which
+// `may_start_phrase` holds.
+std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_start);
 
 // Whether a phrase may begin at `pos` (the scalar form of the same test).
 bool may_start_phrase(std::string_view text, std::size_t pos);
