@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the fuzz targets of fuzz/.
 #
-#   tools/fuzz.sh build                    libFuzzer targets in build/fuzz (clang, ASan + UBSan)
+#   tools/fuzz.sh build                    libFuzzer targets in build/fuzz/libfuzzer (clang, ASan + UBSan)
 #   tools/fuzz.sh run SECONDS [TARGET...]  run each target (all by default) for SECONDS, one at a time
 #   tools/fuzz.sh replay                   build the replay executables with the default compiler
-#                                          (ASan + UBSan) in build/fuzz-replay and run them over
+#                                          (ASan + UBSan) in build/fuzz/replay and run them over
 #                                          fuzz/corpus/<target> and fuzz/regressions/<target>
 #
 # `run` keeps a working corpus per target in build/fuzz/corpus/<target>
@@ -21,8 +21,11 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
 targets_all=(parse_fuzzer extract_all_fuzzer relative_to_fuzzer scan_differential_fuzzer)
-fuzz_build=build/fuzz
-replay_build=build/fuzz-replay
+# The two CMake trees, and beside them what the runs keep (corpus/,
+# artifacts/, logs/, summary.txt), which a fresh configuration leaves alone.
+fuzz_dir=build/fuzz
+fuzz_build=$fuzz_dir/libfuzzer
+replay_build=$fuzz_dir/replay
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
 cxx="${FUZZ_CXX:-clang++-14}"
 
@@ -31,7 +34,7 @@ cxx="${FUZZ_CXX:-clang++-14}"
 fresh_build_dir() { # dir compiler-path
   local cache="$1/CMakeCache.txt"
   if [ -f "$cache" ] && { ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache" ||
-    ! grep -qx "CMAKE_CXX_COMPILER:FILEPATH=$2" "$cache"; }; then
+    [ "$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")" != "$2" ]; }; then
     echo "$1 was configured differently; starting it afresh" >&2
     rm -rf "$1"
   fi
@@ -84,15 +87,16 @@ cmd_run() {
   local targets=("$@")
   [ "${#targets[@]}" -eq 0 ] && targets=("${targets_all[@]}")
   sanitizer_environment
-  local summary="$fuzz_build/summary.txt" failed=() target log corpus artifacts rc execs inputs
+  local summary="$fuzz_dir/summary.txt" failed=() target log corpus artifacts rc execs inputs
+  mkdir -p "$fuzz_dir"
   : >"$summary"
   # shellcheck disable=SC2206  # FUZZ_ARGS is split on spaces on purpose
   local extra=(${FUZZ_ARGS:-})
   for target in "${targets[@]}"; do
     [ -x "$fuzz_build/fuzz/$target" ] || { echo "error: no fuzz target $target; run tools/fuzz.sh build" >&2; exit 1; }
-    corpus="$fuzz_build/corpus/$target"
-    artifacts="$fuzz_build/artifacts/$target"
-    log="$fuzz_build/logs/$target.log"
+    corpus="$fuzz_dir/corpus/$target"
+    artifacts="$fuzz_dir/artifacts/$target"
+    log="$fuzz_dir/logs/$target.log"
     mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
     echo "== fuzzing $target for ${seconds}s (log: $log)"
     rc=0
@@ -112,7 +116,7 @@ cmd_run() {
     fi
   done
   if [ "${#failed[@]}" -ne 0 ]; then
-    echo "fuzzing found problems in: ${failed[*]}; inputs saved under $fuzz_build/artifacts/" >&2
+    echo "fuzzing found problems in: ${failed[*]}; inputs saved under $fuzz_dir/artifacts/" >&2
     exit 1
   fi
 }
