@@ -5,15 +5,23 @@ namespace {
 
 bool is_leap(std::int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 0); }
 
-// (year, month [1, 12], day [1, 31]) -> days since 1970-01-01, for any year a
-// 64-bit day count can hold. Eras are 400-year cycles starting on March 1st.
+// Both conversions count in 400-year eras starting on March 1st. Years are
+// first moved forward by kEraShift eras (kEraShift * 400 = 400,000 years,
+// more than the range reaches below year 0), so that every intermediate is
+// non-negative and the divisions are unsigned.
+constexpr std::int64_t kEraShift = 1000;
+constexpr std::int64_t kDaysPerEra = 146097;          // days in 400 years
+constexpr std::int64_t kEpochFromMarch0 = 719468;     // 0000-03-01 to 1970-01-01
+
+// (year, month [1, 12], day [1, 31]) -> days since 1970-01-01, for years in
+// [-400000, 2^32].
 std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
-  y -= m <= 2;
-  const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
-  const auto yoe = static_cast<unsigned>(y - era * 400);                 // [0, 399]
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // [0, 365]
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;            // [0, 146096]
-  return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
+  const auto shifted = static_cast<std::uint64_t>(y - (m <= 2) + kEraShift * 400);  // >= 0
+  const std::uint64_t era = shifted / 400;
+  const auto yoe = static_cast<unsigned>(shifted - era * 400);                 // [0, 399]
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;      // [0, 365]
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;                // [0, 146096]
+  return (static_cast<std::int64_t>(era) - kEraShift) * kDaysPerEra + doe - kEpochFromMarch0;
 }
 
 struct Civil {
@@ -22,17 +30,19 @@ struct Civil {
   unsigned day;
 };
 
-// days since 1970-01-01 -> (year, month [1, 12], day [1, 31]).
+// days since 1970-01-01 -> (year, month [1, 12], day [1, 31]), for day
+// numbers above -kEraShift eras.
 Civil civil_from_days(std::int64_t z) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);                // [0, 146096]
+  const auto shifted = static_cast<std::uint64_t>(z + kEpochFromMarch0 + kEraShift * kDaysPerEra);
+  const std::uint64_t era = shifted / kDaysPerEra;
+  const auto doe = static_cast<unsigned>(shifted - era * kDaysPerEra);         // [0, 146096]
   const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;  // [0, 399]
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);            // [0, 365]
-  const unsigned mp = (5 * doy + 2) / 153;                                 // [0, 11]
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;                         // [1, 31]
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;                            // [1, 12]
-  return {static_cast<std::int64_t>(yoe) + era * 400 + (m <= 2), m, d};
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);                // [0, 365]
+  const unsigned mp = (5 * doy + 2) / 153;                                     // [0, 11]
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;                             // [1, 31]
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;                                // [1, 12]
+  const std::int64_t y = static_cast<std::int64_t>(yoe) + (static_cast<std::int64_t>(era) - kEraShift) * 400;
+  return {y + (m <= 2), m, d};
 }
 
 // 1970-01-01 was a Thursday (3); this is the weekday number of a day number.
