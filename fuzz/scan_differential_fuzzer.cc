@@ -4,11 +4,14 @@
 // positions the fast scan lets through are always ASCII bytes, and the
 // plain scan never steps over one):
 //  - extract_all(t) == extract_all_reference(t);
-//  - the same after up to 39 leading 'x' bytes and up to 39 trailing line
-//    feeds, which move the text across the fast scan's 32-byte blocks and
-//    its tail; 'x' begins no phrase and a line feed ends every phrase as
-//    the end of the text does, so the plain scan of the padded text finds
-//    what it finds in t;
+//  - the same after up to 69 leading 'x' bytes and up to 69 trailing line
+//    feeds, which put the text at every offset of the fast scan's 64-byte
+//    blocks and move its end across them; 'x' begins no phrase and a line
+//    feed ends every phrase as the end of the text does, so the plain scan
+//    of the padded text finds what it finds in t;
+//  - phrase_start_mask(t, b) for every block: bits only at ASCII bytes of
+//    t, and the grammar fails with Backtrack at every position whose bit is
+//    clear, and at the end of the text;
 //  - skip_to_candidate(t, from), from any byte position: the result lies in
 //    [from, size], is the end or an ASCII byte, and the grammar fails with
 //    Backtrack at every byte position it skipped.
@@ -24,6 +27,12 @@
 namespace datafala::fuzz {
 namespace {
 
+bool backtracks_at(std::string_view text, std::size_t position) {
+  TextCursor cursor(text, position);
+  const auto result = pt_br().parse_at(cursor);
+  return !result && result.error().is_backtrack();
+}
+
 void check_skip(std::string_view text, std::size_t from) {
   const LocaleParser& grammar = pt_br();
   const std::size_t p = grammar.skip_to_candidate(text, from);
@@ -31,9 +40,25 @@ void check_skip(std::string_view text, std::size_t from) {
   FUZZ_CHECK(p == text.size() || static_cast<unsigned char>(text[p]) < 0x80,
              "skip_to_candidate stopped on a non-ASCII byte");
   for (std::size_t q = from; q < p; ++q) {
-    TextCursor cursor(text, q);
-    const auto result = grammar.parse_at(cursor);
-    FUZZ_CHECK(!result && result.error().is_backtrack(), "skip_to_candidate skipped a phrase start");
+    FUZZ_CHECK(backtracks_at(text, q), "skip_to_candidate skipped a phrase start");
+  }
+}
+
+void check_masks(std::string_view text) {
+  const LocaleParser& grammar = pt_br();
+  if (!grammar.has_phrase_start_mask()) return;
+  FUZZ_CHECK(backtracks_at(text, text.size()), "the grammar does not fail at the end of the text");
+  for (std::size_t block = 0; block < text.size(); block += 64) {
+    const std::uint64_t mask = grammar.phrase_start_mask(text, block);
+    for (std::size_t i = 0; i < 64; ++i) {
+      const std::size_t q = block + i;
+      if ((mask >> i) & 1) {
+        FUZZ_CHECK(q < text.size() && static_cast<unsigned char>(text[q]) < 0x80,
+                   "phrase_start_mask set a bit past the end or at a non-ASCII byte");
+      } else if (q < text.size()) {
+        FUZZ_CHECK(backtracks_at(text, q), "phrase_start_mask cleared the bit of a phrase start");
+      }
+    }
   }
 }
 
@@ -43,14 +68,16 @@ void check_scans(std::string_view text) {
   FUZZ_CHECK(extract_all(text, grammar) == reference, "extract_all and extract_all_reference disagree");
 
   const std::uint64_t h = hash_bytes(text);
-  std::string padded(static_cast<std::size_t>(h % 40), 'x');
+  std::string padded(static_cast<std::size_t>(h % 70), 'x');
   padded += text;
-  padded.append(static_cast<std::size_t>((h >> 8) % 40), '\n');
+  padded.append(static_cast<std::size_t>((h >> 8) % 70), '\n');
   const std::vector<HumanDateExpr> padded_reference = extract_all_reference(padded, grammar);
   FUZZ_CHECK(padded_reference == reference, "padding changed what the plain scan finds");
   FUZZ_CHECK(extract_all(padded, grammar) == padded_reference,
              "extract_all and extract_all_reference disagree on the padded text");
 
+  check_masks(text);
+  check_masks(padded);
   check_skip(text, 0);
   check_skip(text, static_cast<std::size_t>((h >> 16) % (text.size() + 1)));
 }
