@@ -58,6 +58,7 @@ const std::int64_t kMaxDays = days_from_civil(CalendarDate::kMaxYear, 12, 31);
 
 unsigned days_in_month(std::int64_t year, unsigned month) {
   static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12) return 0;
   return month == 2 && is_leap(year) ? 29 : kDays[month - 1];
 }
 

@@ -68,7 +68,7 @@ class CalendarDate {
   std::int64_t days_;
 };
 
-// Number of days in `month` (1 to 12) of `year`.
+// Number of days in `month` (1 to 12) of `year`; 0 for any other month.
 unsigned days_in_month(std::int64_t year, unsigned month);
 
 }  // namespace datafala
