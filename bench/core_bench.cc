@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -64,15 +65,14 @@ void scan_reference(benchmark::State& state, const Corpus* corpus) {
   state.counters["phrases"] = static_cast<double>(found);
 }
 
-void skip_to_candidate(benchmark::State& state, const Corpus* corpus) {
+void phrase_start_mask(benchmark::State& state, const Corpus* corpus) {
   const datafala::LocaleParser& grammar = *datafala::get_locale("pt-BR");
   const std::string_view text = corpus->text;
   std::size_t candidates = 0;
   for (auto _ : state) {
     candidates = 0;
-    for (std::size_t pos = grammar.skip_to_candidate(text, 0); pos < text.size();
-         pos = grammar.skip_to_candidate(text, pos + 1)) {
-      ++candidates;
+    for (std::size_t block = 0; block < text.size(); block += 64) {
+      candidates += static_cast<std::size_t>(std::popcount(grammar.phrase_start_mask(text, block)));
     }
     benchmark::DoNotOptimize(candidates);
   }
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("extract_all_reference/" + corpus.name).c_str(), scan_reference,
                                  &corpus);
     benchmark::RegisterBenchmark(("memchr_absent/" + corpus.name).c_str(), memchr_absent, &corpus);
-    benchmark::RegisterBenchmark(("skip_to_candidate/" + corpus.name).c_str(), skip_to_candidate,
+    benchmark::RegisterBenchmark(("phrase_start_mask/" + corpus.name).c_str(), phrase_start_mask,
                                  &corpus);
   }
   for (const char* phrase : kPhrases) {

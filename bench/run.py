@@ -387,15 +387,15 @@ def core_section(report: Report, s: Settings, core_bench: Path, work_dir: Path,
         floor = Stat(tuple(v / MB for v in memchr))
         for kind, label in (("extract_all", "`extract_all` (vector filter)"),
                             ("extract_all_reference", "`extract_all_reference` (grammar at every character)"),
-                            ("skip_to_candidate", "the filter alone (`skip_to_candidate` from each stop to the next)")):
+                            ("phrase_start_mask", "the filter alone (`phrase_start_mask` over every 64-byte block)")):
             name = f"{kind}/{t.name}"
             speed = Stat(tuple(v / MB for v in runs[name]))
             ratio = Stat(tuple(m / v for m, v in zip(memchr, runs[name])))
-            what = "candidates" if kind == "skip_to_candidate" else "phrases"
+            what = "candidates" if kind == "phrase_start_mask" else "phrases"
             report.add(section, f"{label} over {t.label} ({counters[name]} {what}) vs memchr of an absent byte",
                        cell(speed, "MB/s"), cell(floor, "MB/s") + " memchr",
                        ratio_cell(ratio) + " of memchr's time", "—", "—")
-            if kind != "skip_to_candidate":
+            if kind != "phrase_start_mask":
                 report.chart.append((f"core {kind} (C++)", t.name, speed))
         report.chart.append(("core memchr, absent byte (C++)", t.name, floor))
     for name, values in cpu_ns.items():

@@ -11,10 +11,7 @@
 //    of the padded text finds what it finds in t;
 //  - phrase_start_mask(t, b) for every block: bits only at ASCII bytes of
 //    t, and the grammar fails with Backtrack at every position whose bit is
-//    clear, and at the end of the text;
-//  - skip_to_candidate(t, from), from any byte position: the result lies in
-//    [from, size], is the end or an ASCII byte, and the grammar fails with
-//    Backtrack at every byte position it skipped.
+//    clear, and at the end of the text.
 
 #include <cstddef>
 #include <cstdint>
@@ -31,17 +28,6 @@ bool backtracks_at(std::string_view text, std::size_t position) {
   TextCursor cursor(text, position);
   const auto result = pt_br().parse_at(cursor);
   return !result && result.error().is_backtrack();
-}
-
-void check_skip(std::string_view text, std::size_t from) {
-  const LocaleParser& grammar = pt_br();
-  const std::size_t p = grammar.skip_to_candidate(text, from);
-  FUZZ_CHECK(p >= from && p <= text.size(), "skip_to_candidate outside [from, size]");
-  FUZZ_CHECK(p == text.size() || static_cast<unsigned char>(text[p]) < 0x80,
-             "skip_to_candidate stopped on a non-ASCII byte");
-  for (std::size_t q = from; q < p; ++q) {
-    FUZZ_CHECK(backtracks_at(text, q), "skip_to_candidate skipped a phrase start");
-  }
 }
 
 void check_masks(std::string_view text) {
@@ -78,8 +64,6 @@ void check_scans(std::string_view text) {
 
   check_masks(text);
   check_masks(padded);
-  check_skip(text, 0);
-  check_skip(text, static_cast<std::size_t>((h >> 16) % (text.size() + 1)));
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ Expected<HumanDateExpr, ParseErrorReport> parse(std::string_view input, const Lo
 std::vector<HumanDateExpr> extract_all(std::string_view input, const LocaleParser& grammar);
 
 // The same scan, tried at every character position without the grammar's
-// `skip_to_candidate`: the plain definition that `extract_all` must agree
+// `phrase_start_mask`: the plain definition that `extract_all` must agree
 // with, kept for tests and fuzzing.
 std::vector<HumanDateExpr> extract_all_reference(std::string_view input, const LocaleParser& grammar);
 

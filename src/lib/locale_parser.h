@@ -22,15 +22,6 @@ class LocaleParser {
   virtual ~LocaleParser() = default;
   virtual ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const = 0;
 
-  // The first position p >= from, p <= text.size(), such that `parse_at`
-  // fails with `Backtrack` at every character position in [from, p) of
-  // `text`. The text scan jumps there instead of trying each position in
-  // between; a grammar that cannot tell returns `from`.
-  virtual std::size_t skip_to_candidate(std::string_view text, std::size_t from) const {
-    (void)text;
-    return from;
-  }
-
   // Whether `phrase_start_mask` describes this grammar. When it does, the
   // grammar also promises that `parse_at` fails with `Backtrack` at the end
   // of any text.

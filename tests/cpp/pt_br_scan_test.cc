@@ -1,7 +1,8 @@
 // The shortcuts of the pt-BR grammar checked against the plain definitions:
 //  - the entry skips rules by the next byte; it must agree with the ordered
 //    choice of the five rules at every position of a text;
-//  - the text scan jumps to the positions `next_phrase_start` lets through;
+//  - the text scan jumps to the positions the block masks of
+//    `phrase_starts_in_block` let through;
 //    a phrase must begin only at such a position, and `extract_all` must
 //    agree with `extract_all_reference`, which tries every position.
 // The texts are built from the grammar's words, their near misses and other
@@ -22,6 +23,18 @@ namespace {
 
 using testing_support::extracted;
 using testing_support::pt_br;
+
+// The first position >= from that the block masks let through, or the end:
+// where the text scan tries the grammar next.
+std::size_t next_phrase_start(std::string_view text, std::size_t from) {
+  for (std::size_t pos = from; pos < text.size();) {
+    const std::size_t block = pos & ~std::size_t{63};
+    const std::uint64_t ahead = phrase_starts_in_block(text, block) & (~std::uint64_t{0} << (pos - block));
+    if (ahead != 0) return block + static_cast<std::size_t>(__builtin_ctzll(ahead));
+    pos = block + 64;
+  }
+  return text.size();
+}
 
 template <auto rule, class Make>
 ParseResult<HumanDateExpr> as_expr(TextCursor& cursor, Make make) {
@@ -150,8 +163,8 @@ TEST(PhraseStarts, EveryPhraseBeginsWhereTheFilterLetsThrough) {
   }
 }
 
-// The wide scan must find exactly the first position that the scalar test
-// accepts, from any starting byte.
+// The masks must lead the scan to exactly the first position that the
+// scalar test accepts, from any starting byte.
 TEST(PhraseStarts, NextPhraseStartIsTheFirstPositionTheScalarTestAccepts) {
   std::vector<std::string> inputs = texts();
   // Long runs so that the blocks of the wide scan and their ends are crossed.

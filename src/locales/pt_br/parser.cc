@@ -99,11 +99,6 @@ ParseResult<HumanDateExpr> HumanDateParserBrazillianPortugueseParser::parse_at(T
   return backtrack();
 }
 
-std::size_t HumanDateParserBrazillianPortugueseParser::skip_to_candidate(std::string_view text,
-                                                                          std::size_t from) const {
-  return next_phrase_start(text, from);
-}
-
 std::uint64_t HumanDateParserBrazillianPortugueseParser::phrase_start_mask(
     std::string_view text, std::size_t block_start) const {
   return phrase_starts_in_block(text, block_start);

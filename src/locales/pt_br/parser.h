@@ -17,7 +17,6 @@ namespace datafala::locales::pt_br {
 class HumanDateParserBrazillianPortugueseParser final : public LocaleParser {
  public:
   ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const override;
-  std::size_t skip_to_candidate(std::string_view text, std::size_t from) const override;
   bool has_phrase_start_mask() const override { return true; }
   std::uint64_t phrase_start_mask(std::string_view text, std::size_t block_start) const override;
 };

@@ -225,30 +225,12 @@ DATAFALA_AVX2 unsigned candidates_avx2(const unsigned char* p) {
   return ~static_cast<unsigned>(_mm256_movemask_epi8(none));
 }
 
-// The same scan with 32-byte blocks; reads at most text.size() bytes.
-__attribute__((target("avx2"))) std::size_t next_phrase_start_avx2(std::string_view text,
-                                                                  std::size_t pos) {
-  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-  while (pos + 34 <= text.size()) {
-    unsigned mask = candidates_avx2(bytes + pos);
-    // Leave the wide registers clean before running scalar code: with their
-    // upper halves dirty, later SSE code stalls on some processors.
-    if (mask != 0) _mm256_zeroupper();
-    while (mask != 0) {
-      const std::size_t at = pos + static_cast<std::size_t>(__builtin_ctz(mask));
-      if (starts_here(bytes + at)) return at;
-      mask &= mask - 1;
-    }
-    pos += 32;
-  }
-  _mm256_zeroupper();
-  return pos;
-}
-
 // The candidates of 64 positions from p, each checked exactly. Reads p[0]
 // to p[65].
 __attribute__((target("avx2"))) std::uint64_t block_mask_avx2(const unsigned char* p) {
   std::uint64_t mask = candidates_avx2(p) | std::uint64_t{candidates_avx2(p + 32)} << 32;
+  // Leave the wide registers clean before running scalar code: with their
+  // upper halves dirty, later SSE code stalls on some processors.
   _mm256_zeroupper();
   std::uint64_t exact = 0;
   while (mask != 0) {
@@ -263,25 +245,6 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 #endif
-
-std::size_t next_phrase_start(std::string_view text, std::size_t from) {
-  const std::size_t size = text.size();
-  if (size < kMinPhraseBytes) return size;
-  const std::size_t last = size - kMinPhraseBytes;  // the last position a phrase fits
-  std::size_t pos = from;
-#if defined(__x86_64__)
-  if constexpr (kFitsNibbleClasses) {
-    if (kHasAvx2) {
-      pos = next_phrase_start_avx2(text, pos);
-      if (pos < size && may_start_phrase(text, pos)) return pos;
-    }
-  }
-#endif
-  for (; pos <= last; ++pos) {
-    if (may_start_phrase(text, pos)) return pos;
-  }
-  return size;
-}
 
 std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_start) {
   const std::size_t size = text.size();

@@ -5,9 +5,9 @@
 // names and the words for "next"), and every phrase is at least three bytes
 // long. So a phrase can begin only where the text's next three bytes are the
 // first three bytes of such a word ("em", the one shorter word, must be
-// followed by a space or tab). `next_phrase_start` finds the next such place,
-// sixteen bytes at a time where the machine allows, so the text scan calls
-// the grammar at a few positions instead of at every character.
+// followed by a space or tab). `phrase_starts_in_block` marks such places,
+// 64 positions at a time, 32 bytes per step where the machine allows, so the
+// text scan calls the grammar at a few positions instead of at every character.
 #pragma once
 
 #include <cstddef>
@@ -15,11 +15,6 @@
 #include <string_view>
 
 namespace datafala::locales::pt_br {
-
-// The first position p >= from where a phrase may begin, or text.size().
-// Every phrase start in [from, text.size()] is at or after the result; the
-// result is an ASCII byte or the end, so always a character boundary.
-std::size_t next_phrase_start(std::string_view text, std::size_t from);
 
 // The positions p of [block_start, block_start + 64) where a phrase may
 // begin, as a mask (bit p - block_start): exactly the positions for which
