@@ -24,4 +24,5 @@
 #include "parse_error_report.h"
 #include "parse_failure.h"
 #include "text_cursor.h"
+#include "word_characters.h"
 #include "weekday.h"

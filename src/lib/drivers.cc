@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "combinators/primitives.h"
+#include "word_characters.h"
 
 namespace datafala {
 
@@ -20,27 +21,37 @@ Expected<HumanDateExpr, ParseErrorReport> parse(std::string_view input, const Lo
 
 namespace {
 
+// Both scans below hand each phrase to `found(start, end, expr)` and return
+// false when the whole result must be dropped (a `Cut`, or a phrase that
+// consumed nothing). `kWholeWords` is a template argument so that the plain
+// scan carries no test for it.
+
 // The scan as defined: each iteration tries the grammar at successive
 // character positions until a phrase matches, skipping one character after
 // each miss, and resumes after the phrase.
-std::vector<HumanDateExpr> scan_every_position(std::string_view input, const LocaleParser& grammar) {
-  std::vector<HumanDateExpr> found;
+template <bool kWholeWords, class Found>
+bool scan_every_position(std::string_view input, const LocaleParser& grammar, Found&& found) {
   TextCursor cursor(input);
   for (;;) {
     const std::size_t iteration_start = cursor.position();
     for (;;) {
       const std::size_t tried = cursor.position();
-      auto result = grammar.parse_at(cursor);
-      if (result) {
-        // A phrase that consumed nothing, with nothing skipped before it,
-        // would be found again at the same place forever.
-        if (cursor.position() == iteration_start) return {};
-        found.push_back(*result);
-        break;
+      if (!kWholeWords || !word_character_before(input, tried)) {
+        auto result = grammar.parse_at(cursor);
+        if (result) {
+          if (!kWholeWords || !word_character_at(input, cursor.position())) {
+            // A phrase that consumed nothing, with nothing skipped before it,
+            // would be found again at the same place forever.
+            if (cursor.position() == iteration_start) return false;
+            found(tried, cursor.position(), *result);
+            break;
+          }
+        } else if (!result.error().is_backtrack()) {
+          return false;
+        }
       }
-      if (!result.error().is_backtrack()) return {};
       cursor.restore(tried);
-      if (!any_char(cursor)) return found;
+      if (!any_char(cursor)) return true;
     }
   }
 }
@@ -48,9 +59,9 @@ std::vector<HumanDateExpr> scan_every_position(std::string_view input, const Loc
 // The same scan, trying only the positions that the grammar's masks let
 // through, 64 at a time; at every other position, and at the end of the
 // text, the grammar would fail with Backtrack, which the scan discards.
-std::vector<HumanDateExpr> scan_masked(std::string_view input, const LocaleParser& grammar) {
+template <bool kWholeWords, class Found>
+bool scan_masked(std::string_view input, const LocaleParser& grammar, Found&& found) {
   constexpr std::size_t kBlock = 64;
-  std::vector<HumanDateExpr> found;
   TextCursor cursor(input);
   std::size_t iteration_start = 0;  // where the current search began
   std::size_t pos = 0;              // the next position to consider
@@ -60,7 +71,7 @@ std::vector<HumanDateExpr> scan_masked(std::string_view input, const LocaleParse
     // The first position >= pos that the mask lets through.
     for (;;) {
       const std::size_t start = pos & ~(kBlock - 1);
-      if (start >= input.size()) return found;
+      if (start >= input.size()) return true;
       if (start != block) {
         block = start;
         mask = grammar.phrase_start_mask(input, start);
@@ -72,28 +83,72 @@ std::vector<HumanDateExpr> scan_masked(std::string_view input, const LocaleParse
       }
       pos = start + kBlock;
     }
+    if (kWholeWords && word_character_before(input, pos)) {
+      ++pos;
+      continue;
+    }
     cursor.restore(pos);
     auto result = grammar.parse_at(cursor);
     if (result) {
-      if (cursor.position() == iteration_start) return {};
-      found.push_back(*result);
-      pos = iteration_start = cursor.position();
-      continue;
+      if (!kWholeWords || !word_character_at(input, cursor.position())) {
+        if (cursor.position() == iteration_start) return false;
+        found(pos, cursor.position(), *result);
+        pos = iteration_start = cursor.position();
+        continue;
+      }
+    } else if (!result.error().is_backtrack()) {
+      return false;
     }
-    if (!result.error().is_backtrack()) return {};
     ++pos;  // the candidate is an ASCII byte: one character
   }
+}
+
+template <bool kWholeWords, class Found>
+bool scan(std::string_view input, const LocaleParser& grammar, bool every_position, Found&& found) {
+  if (every_position || !grammar.has_phrase_start_mask()) {
+    return scan_every_position<kWholeWords>(input, grammar, found);
+  }
+  return scan_masked<kWholeWords>(input, grammar, found);
+}
+
+std::vector<HumanDateExpr> expressions(std::string_view input, const LocaleParser& grammar,
+                                       bool every_position) {
+  std::vector<HumanDateExpr> out;
+  const auto keep = [&out](std::size_t, std::size_t, const HumanDateExpr& expr) { out.push_back(expr); };
+  if (!scan<false>(input, grammar, every_position, keep)) out.clear();
+  return out;
+}
+
+std::vector<PhraseSpan> spans(std::string_view input, const LocaleParser& grammar, ScanOptions options,
+                              bool every_position) {
+  std::vector<PhraseSpan> out;
+  const auto keep = [&out](std::size_t start, std::size_t end, const HumanDateExpr& expr) {
+    out.push_back(PhraseSpan{start, end, expr});
+  };
+  const bool complete = options.whole_words ? scan<true>(input, grammar, every_position, keep)
+                                            : scan<false>(input, grammar, every_position, keep);
+  if (!complete) out.clear();
+  return out;
 }
 
 }  // namespace
 
 std::vector<HumanDateExpr> extract_all(std::string_view input, const LocaleParser& grammar) {
-  if (grammar.has_phrase_start_mask()) return scan_masked(input, grammar);
-  return scan_every_position(input, grammar);
+  return expressions(input, grammar, false);
 }
 
 std::vector<HumanDateExpr> extract_all_reference(std::string_view input, const LocaleParser& grammar) {
-  return scan_every_position(input, grammar);
+  return expressions(input, grammar, true);
+}
+
+std::vector<PhraseSpan> extract_spans(std::string_view input, const LocaleParser& grammar,
+                                      ScanOptions options) {
+  return spans(input, grammar, options, false);
+}
+
+std::vector<PhraseSpan> extract_spans_reference(std::string_view input, const LocaleParser& grammar,
+                                                ScanOptions options) {
+  return spans(input, grammar, options, true);
 }
 
 }  // namespace datafala

@@ -7,10 +7,21 @@
 //    the grammar at every character position, resuming after each phrase and
 //    skipping one character after each miss. It never fails; a `Cut` from the
 //    grammar, or a phrase that consumed nothing, empties the whole result.
+//  - `extract_spans` is the same scan, giving each phrase with where it lies:
 //
-// Neither copies the input; the report refers to it.
+//      extract_spans("até amanhã", *pt_br)  // {{5, 12, NamedDay{Tomorrow}}}
+//
+//    With `whole_words` set, a phrase counts only when neither the character
+//    before it nor the one after it is a word character (word_characters.h):
+//    "aqui" no longer yields Thursday through "qui". Positions just after a
+//    word character are not tried at all, and a phrase refused for the
+//    character after it is treated as a miss: the scan goes on one character
+//    further.
+//
+// None of them copies the input; the report and the spans refer to it.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <vector>
 
@@ -25,9 +36,29 @@ Expected<HumanDateExpr, ParseErrorReport> parse(std::string_view input, const Lo
 
 std::vector<HumanDateExpr> extract_all(std::string_view input, const LocaleParser& grammar);
 
-// The same scan, tried at every character position without the grammar's
-// `phrase_start_mask`: the plain definition that `extract_all` must agree
+// A phrase found by a scan: the bytes [start, end) of the input, and what
+// they say.
+struct PhraseSpan {
+  std::size_t start;
+  std::size_t end;
+  HumanDateExpr expr;
+  friend bool operator==(const PhraseSpan&, const PhraseSpan&) = default;
+};
+
+struct ScanOptions {
+  bool whole_words = false;
+};
+
+// The phrases of `extract_all` (with `whole_words` off, exactly its
+// expressions, in the same order) with their byte offsets.
+std::vector<PhraseSpan> extract_spans(std::string_view input, const LocaleParser& grammar,
+                                      ScanOptions options = {});
+
+// The same scans, tried at every character position without the grammar's
+// `phrase_start_mask`: the plain definition that the fast scans must agree
 // with, kept for tests and fuzzing.
 std::vector<HumanDateExpr> extract_all_reference(std::string_view input, const LocaleParser& grammar);
+std::vector<PhraseSpan> extract_spans_reference(std::string_view input, const LocaleParser& grammar,
+                                                ScanOptions options = {});
 
 }  // namespace datafala
