@@ -17,6 +17,7 @@
 
 #include "../parse_failure.h"
 #include "../text_cursor.h"
+#include "../utf8.h"
 
 namespace datafala {
 
@@ -53,37 +54,14 @@ inline ParseResult<std::string_view> digit_run(TextCursor& cursor) {
   return rest.substr(0, n);
 }
 
-// Byte length of the UTF-8 character that begins with `lead`, judged by the
-// lead byte alone.
-constexpr std::size_t utf8_char_length(unsigned char lead) {
-  if (lead < 0xC0) return 1;
-  if (lead < 0xE0) return 2;
-  if (lead < 0xF0) return 3;
-  if (lead < 0xF8) return 4;
-  return 1;
-}
-
-// Callers hand over valid UTF-8. On other bytes a lead byte without its
-// continuation bytes counts as a character of its own, so a scan over any
-// bytes still moves forward and never steps over an ASCII byte.
+// Callers hand over valid UTF-8; on other bytes a byte that begins no
+// complete character counts as one of its own (U+FFFD, see utf8.h), so a
+// scan over any bytes still moves forward and never steps over an ASCII byte.
 inline ParseResult<char32_t> any_char(TextCursor& cursor) {
-  const std::string_view rest = cursor.rest();
-  if (rest.empty()) return backtrack();
-  const auto lead = static_cast<unsigned char>(rest[0]);
-  std::size_t n = utf8_char_length(lead);
-  if (n > rest.size()) n = 1;
-  char32_t ch = n == 1 ? lead : lead & (0x7F >> n);
-  for (std::size_t i = 1; i < n; ++i) {
-    const auto b = static_cast<unsigned char>(rest[i]);
-    if ((b & 0xC0) != 0x80) {
-      n = 1;
-      ch = lead;
-      break;
-    }
-    ch = (ch << 6) | (b & 0x3F);
-  }
-  cursor.advance(n);
-  return ch;
+  if (cursor.at_end()) return backtrack();
+  const utf8::Decoded ch = utf8::decode_at(cursor.input(), cursor.position());
+  cursor.advance(ch.length);
+  return ch.code_point;
 }
 
 }  // namespace datafala
