@@ -44,10 +44,10 @@ std::string quoted_list(std::span<const char* const> names) {
 }  // namespace
 
 bool parse_arguments(const char* display_name, std::span<const char* const> parameters,
-                     PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
-                     std::span<PyObject*> out) {
+                     std::size_t positional, PyObject* const* args, Py_ssize_t nargsf,
+                     PyObject* kwnames, std::span<PyObject*> out) {
   const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
-  const auto count = static_cast<Py_ssize_t>(parameters.size());
+  const auto count = static_cast<Py_ssize_t>(positional);
 
   // 1. Too many positional arguments.
   if (nargs > count) {
@@ -83,7 +83,7 @@ bool parse_arguments(const char* display_name, std::span<const char* const> para
 
   // 3. Missing parameters.
   std::vector<const char*> missing;
-  for (std::size_t i = 0; i < parameters.size(); ++i) {
+  for (std::size_t i = 0; i < positional; ++i) {
     if (out[i] == nullptr) missing.push_back(parameters[i]);
   }
   if (!missing.empty()) {
@@ -118,6 +118,16 @@ void prefix_type_error(const char* parameter) {
   PyRef message = PyRef::steal(PyUnicode_FromFormat("argument '%s': %S", parameter, raised.get()));
   if (!message) return;
   PyErr_SetObject(PyExc_TypeError, message.get());
+}
+
+bool convert_flag(const char* parameter, PyObject* object, bool& out) {
+  if (!PyBool_Check(object)) {
+    set_wrong_type(object, "bool");
+    prefix_type_error(parameter);
+    return false;
+  }
+  out = object == Py_True;
+  return true;
 }
 
 bool convert_text_slow(const char* parameter, PyObject* object, std::string_view& out) {

@@ -22,29 +22,35 @@
 namespace datafala::python {
 
 // A callable's name as shown in messages ("parse",
-// "HumanDateExpr.relative_to") and its parameters, in order, all required.
+// "HumanDateExpr.relative_to") and its parameters, in order. The first
+// `positional` of them may be passed by position or keyword and are
+// required; the rest are keyword-only and optional (all of them by default:
+// every parameter positional and required).
 template <std::size_t N>
 struct Signature {
   const char* display_name;
   std::array<const char*, N> parameters;
+  std::size_t positional = N;
 };
 
-// Matches the vectorcall arguments to `parameters`. On success every slot of
-// `out` holds a borrowed reference: the argument vector belongs to the
-// caller and stays alive for the whole call.
+// Matches the vectorcall arguments to `parameters`, the first `positional`
+// of which are required. On success every slot of `out` holds a borrowed
+// reference, or null for an optional parameter not given: the argument
+// vector belongs to the caller and stays alive for the whole call.
 bool parse_arguments(const char* display_name, std::span<const char* const> parameters,
-                     PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
-                     std::span<PyObject*> out);
+                     std::size_t positional, PyObject* const* args, Py_ssize_t nargsf,
+                     PyObject* kwnames, std::span<PyObject*> out);
 
 template <std::size_t N>
 bool parse_arguments(const Signature<N>& signature, PyObject* const* args, Py_ssize_t nargsf,
                      PyObject* kwnames, std::array<PyObject*, N>& out) {
   // The common call: every argument by position, no keywords.
-  if (kwnames == nullptr && PyVectorcall_NARGS(nargsf) == static_cast<Py_ssize_t>(N)) {
-    for (std::size_t i = 0; i < N; ++i) out[i] = args[i];
+  if (kwnames == nullptr && PyVectorcall_NARGS(nargsf) == static_cast<Py_ssize_t>(signature.positional)) {
+    for (std::size_t i = 0; i < N; ++i) out[i] = i < signature.positional ? args[i] : nullptr;
     return true;
   }
-  return parse_arguments(signature.display_name, signature.parameters, args, nargsf, kwnames, out);
+  return parse_arguments(signature.display_name, signature.parameters, signature.positional, args,
+                         nargsf, kwnames, out);
 }
 
 // Sets TypeError "'<qualified type name of object>' object cannot be
@@ -54,6 +60,9 @@ void set_wrong_type(PyObject* object, const char* expected);
 // If the pending exception is exactly TypeError, replaces it with a new
 // TypeError whose message is "argument '<parameter>': " and the old one's.
 void prefix_type_error(const char* parameter);
+
+// Converts `object`, which must be exactly True or False.
+bool convert_flag(const char* parameter, PyObject* object, bool& out);
 
 // Converts `object`, which must be a str or a str subclass, to its UTF-8 form.
 // `out` views the interpreter's UTF-8 buffer, which `object` owns: it lives

@@ -12,7 +12,6 @@
 #include <Python.h>
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -22,12 +21,12 @@
 #include "lib/datafala.h"
 #include "py_human_date_expr.h"
 #include "py_ref.h"
+#include "single_interpreter.h"
 
 namespace datafala::python {
 namespace {
 
-// The interpreter that first initialised the module; -1 before that.
-std::atomic<std::int64_t> g_interpreter_id{-1};
+SingleInterpreter g_interpreter;
 // The module object, created once; one strong reference kept for good.
 PyObject* g_module = nullptr;
 
@@ -146,14 +145,7 @@ bool datafala_module(PyObject* module) {
 }
 
 PyObject* init_module() {
-  const std::int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
-  if (id < 0) return nullptr;  // the interpreter's exception is set
-  std::int64_t expected = -1;
-  if (!g_interpreter_id.compare_exchange_strong(expected, id) && expected != id) {
-    PyErr_SetString(PyExc_ImportError,
-                    "datafala does not support being imported in more than one interpreter");
-    return nullptr;
-  }
+  if (!g_interpreter.admit("datafala")) return nullptr;
   if (g_module != nullptr) return Py_NewRef(g_module);
 
   PyRef module = PyRef::steal(PyModule_Create2(&g_module_def, PYTHON_API_VERSION));

@@ -15,12 +15,6 @@ namespace {
 static_assert(std::is_trivially_copyable_v<HumanDateExpr>);
 static_assert(std::is_trivially_destructible_v<HumanDateExpr>);
 
-// The instance layout. The value is constructed in place after tp_alloc
-// (which zero-fills the memory) and never changed afterwards.
-struct PyHumanDateExpr {
-  PyObject_HEAD
-  HumanDateExpr value;
-};
 static_assert(std::is_standard_layout_v<PyHumanDateExpr>);
 
 // The class object, created on first use; one strong reference kept for
@@ -60,19 +54,7 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) {
 constexpr Signature<1> kRelativeTo{"HumanDateExpr.relative_to", {"now"}};
 
 PyObject* relative_to(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
-  return guarded([&]() -> PyObject* {
-    std::array<PyObject*, 1> arguments{};  // borrowed from the caller's vector
-    if (!parse_arguments(kRelativeTo, args, nargsf, kwnames, arguments)) return nullptr;
-    std::optional<CalendarDate> now;
-    if (!convert_date("now", arguments[0], now)) return nullptr;
-    const Resolution resolved = datafala::relative_to(value_of(self), *now);
-    if (!resolved) {
-      PyErr_SetString(PyExc_OverflowError, "date value out of range");
-      return nullptr;
-    }
-    if (!*resolved) Py_RETURN_NONE;
-    return make_date(**resolved);
-  });
+  return guarded([&]() -> PyObject* { return resolve_expr(kRelativeTo, value_of(self), args, nargsf, kwnames); });
 }
 
 PyMethodDef g_methods[] = {
@@ -110,16 +92,35 @@ PyTypeObject* human_date_expr_type() {
 
 }  // namespace
 
-PyObject* wrap_human_date_expr(const HumanDateExpr& expr) {
-  PyTypeObject* type = human_date_expr_type();
-  if (type == nullptr) return nullptr;
+PyObject* new_human_date_expr(PyTypeObject* type, const HumanDateExpr& expr) {
   // New reference; initialising the object takes a reference to the (heap)
   // type. The class has no GC and no variable part, so the plain object
-  // allocator serves (tp_alloc would also zero the memory first).
+  // allocator serves; the value is then copied into the uninitialised room.
   PyObject* self = reinterpret_cast<PyObject*>(PyObject_New(PyHumanDateExpr, type));
   if (self == nullptr) return nullptr;
   ::new (static_cast<void*>(&reinterpret_cast<PyHumanDateExpr*>(self)->value)) HumanDateExpr(expr);
   return self;
+}
+
+PyObject* wrap_human_date_expr(const HumanDateExpr& expr) {
+  PyTypeObject* type = human_date_expr_type();
+  if (type == nullptr) return nullptr;
+  return new_human_date_expr(type, expr);
+}
+
+PyObject* resolve_expr(const Signature<1>& signature, const HumanDateExpr& expr, PyObject* const* args,
+                       Py_ssize_t nargsf, PyObject* kwnames) {
+  std::array<PyObject*, 1> arguments{};  // borrowed from the caller's vector
+  if (!parse_arguments(signature, args, nargsf, kwnames, arguments)) return nullptr;
+  std::optional<CalendarDate> now;
+  if (!convert_date("now", arguments[0], now)) return nullptr;
+  const Resolution resolved = datafala::relative_to(expr, *now);
+  if (!resolved) {
+    PyErr_SetString(PyExc_OverflowError, "date value out of range");
+    return nullptr;
+  }
+  if (!*resolved) Py_RETURN_NONE;
+  return make_date(**resolved);
 }
 
 }  // namespace datafala::python

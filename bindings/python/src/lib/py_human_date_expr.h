@@ -12,12 +12,31 @@
 
 #include <Python.h>
 
+#include "args.h"
 #include "lib/human_date_expr.h"
 
 namespace datafala::python {
 
+// The instance layout of the class. The value is written once, right after
+// the object is allocated, and never changed afterwards.
+struct PyHumanDateExpr {
+  PyObject_HEAD
+  HumanDateExpr value;
+};
+
 // A new HumanDateExpr object holding a copy of `expr`; null with an
 // exception set on failure (creating the class, or memory).
 PyObject* wrap_human_date_expr(const HumanDateExpr& expr);
+
+// A new instance of `type`, which must be the HumanDateExpr class (of this
+// module or of another built from the same sources: the layout above),
+// holding `expr`; null with an exception set on failure.
+PyObject* new_human_date_expr(PyTypeObject* type, const HumanDateExpr& expr);
+
+// The body of relative_to(now) for `expr`: checks the arguments against
+// `signature` (whose name the messages show), converts `now`, and returns a
+// new datetime.date, None, or null with an exception set.
+PyObject* resolve_expr(const Signature<1>& signature, const HumanDateExpr& expr, PyObject* const* args,
+                       Py_ssize_t nargsf, PyObject* kwnames);
 
 }  // namespace datafala::python

@@ -1,0 +1,196 @@
+#include "py_span.h"
+
+#include <array>
+#include <cstring>
+#include <variant>
+
+#include "args.h"
+#include "entry_guard.h"
+#include "py_human_date_expr.h"
+#include "py_ref.h"
+
+namespace datafala::python {
+namespace {
+
+struct PySpan {
+  PyObject_HEAD
+  Py_ssize_t start;
+  Py_ssize_t end;
+  PyObject* text;  // a str; owned
+  PyObject* expr;  // the HumanDateExpr object; owned; null until first asked for
+  HumanDateExpr value;
+};
+
+PySpan* as_span(PyObject* self) { return reinterpret_cast<PySpan*>(self); }
+
+// The variants' names, indexed like the variant; interned, kept for good.
+constexpr std::array<const char*, std::variant_size_v<HumanDateExpr>> kKindNames = {
+    "named_day", "in_n_days", "this_week_weekday", "next_week_weekday", "ordinal_weekday_of_month",
+};
+std::array<PyObject*, kKindNames.size()> g_kinds{};
+
+PyTypeObject* g_span_type = nullptr;     // borrowed: the module keeps its reference for good
+PyTypeObject* g_expr_type = nullptr;     // datafala's class; one reference kept for good
+
+// datafala's HumanDateExpr class, found at the first call as the type of
+// what datafala.parse returns. Its instances are built from the same
+// sources as this module, so their layout is known here; that is checked
+// once, on the sample, before any instance is made.
+PyTypeObject* expr_type() {
+  if (g_expr_type != nullptr) return g_expr_type;
+  PyRef module = PyRef::steal(PyImport_ImportModule("datafala"));
+  if (!module) return nullptr;
+  PyRef parse = PyRef::steal(PyObject_GetAttrString(module.get(), "parse"));
+  if (!parse) return nullptr;
+  PyRef sample = PyRef::steal(PyObject_CallFunction(parse.get(), "ss", "hoje", "pt-BR"));
+  if (!sample) return nullptr;
+  PyTypeObject* type = Py_TYPE(sample.get());
+  PyRef name = PyRef::steal(PyType_GetName(type));
+  if (!name) return nullptr;
+  if (PyUnicode_CompareWithASCIIString(name.get(), "HumanDateExpr") != 0 ||
+      type->tp_basicsize != static_cast<Py_ssize_t>(sizeof(PyHumanDateExpr)) ||
+      !(reinterpret_cast<PyHumanDateExpr*>(sample.get())->value == HumanDateExpr(NamedDay::Today))) {
+    PyErr_SetString(PyExc_ImportError, "datafala_spans does not match the installed datafala module");
+    return nullptr;
+  }
+  g_expr_type = reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
+  return g_expr_type;
+}
+
+PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
+  return guarded([]() -> PyObject* {
+    PyErr_SetString(PyExc_TypeError, "No constructor defined");
+    return nullptr;
+  });
+}
+
+void dealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  Py_XDECREF(as_span(self)->text);
+  Py_XDECREF(as_span(self)->expr);
+  type->tp_free(self);
+  Py_DECREF(type);  // each instance of a heap type holds a reference to it
+}
+
+PyObject* kind_of(const PySpan* span) { return g_kinds[span->value.index()]; }
+
+PyObject* repr(PyObject* self) {
+  return guarded([&]() -> PyObject* {
+    const PySpan* span = as_span(self);
+    return PyUnicode_FromFormat("Span(%R, %zd, %zd, %R)", span->text, span->start, span->end,
+                                kind_of(span));
+  });
+}
+
+PyObject* richcompare(PyObject* self, PyObject* other, int op) {
+  return guarded([&]() -> PyObject* {
+    if ((op != Py_EQ && op != Py_NE) || !PyObject_TypeCheck(other, g_span_type)) {
+      Py_RETURN_NOTIMPLEMENTED;
+    }
+    const PySpan* a = as_span(self);
+    const PySpan* b = as_span(other);
+    bool equal = a->start == b->start && a->end == b->end && a->value == b->value;
+    if (equal) {
+      const int same_text = PyUnicode_Compare(a->text, b->text);
+      if (same_text == -1 && PyErr_Occurred()) return nullptr;
+      equal = same_text == 0;
+    }
+    return PyBool_FromLong(equal == (op == Py_EQ));
+  });
+}
+
+PyObject* get_kind(PyObject* self, void*) { return Py_NewRef(kind_of(as_span(self))); }
+
+PyObject* get_expr(PyObject* self, void*) {
+  return guarded([&]() -> PyObject* {
+    PySpan* span = as_span(self);
+    if (span->expr == nullptr) {
+      PyTypeObject* type = expr_type();
+      if (type == nullptr) return nullptr;
+      span->expr = new_human_date_expr(type, span->value);
+      if (span->expr == nullptr) return nullptr;
+    }
+    return Py_NewRef(span->expr);
+  });
+}
+
+constexpr Signature<1> kRelativeTo{"Span.relative_to", {"now"}};
+
+PyObject* relative_to(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return guarded(
+      [&]() -> PyObject* { return resolve_expr(kRelativeTo, as_span(self)->value, args, nargsf, kwnames); });
+}
+
+PyMemberDef g_members[] = {
+    {"start", Py_T_PYSSIZET, offsetof(PySpan, start), Py_READONLY,
+     "Character offset of the phrase's first character in the text."},
+    {"end", Py_T_PYSSIZET, offsetof(PySpan, end), Py_READONLY,
+     "Character offset just after the phrase's last character."},
+    {"text", Py_T_OBJECT_EX, offsetof(PySpan, text), Py_READONLY, "The phrase as written: text[start:end]."},
+    {nullptr, 0, 0, 0, nullptr},
+};
+
+PyGetSetDef g_getset[] = {
+    {"kind", get_kind, nullptr,
+     "'named_day', 'in_n_days', 'this_week_weekday', 'next_week_weekday' or 'ordinal_weekday_of_month'.",
+     nullptr},
+    {"expr", get_expr, nullptr, "The phrase's datafala.HumanDateExpr.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyMethodDef g_methods[] = {
+    {"relative_to", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(relative_to)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "relative_to($self, now)\n--\n\nThe date the phrase names against the reference date `now`, "
+     "or None for an occurrence the month lacks; as HumanDateExpr.relative_to."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyType_Slot g_slots[] = {
+    {Py_tp_doc, const_cast<char*>("A date phrase found in a text: where it lies, what it says.")},
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
+    {Py_tp_repr, reinterpret_cast<void*>(repr)},
+    {Py_tp_richcompare, reinterpret_cast<void*>(richcompare)},
+    {Py_tp_members, g_members},
+    {Py_tp_getset, g_getset},
+    {Py_tp_methods, g_methods},
+    {0, nullptr},
+};
+
+PyType_Spec g_spec = {
+    "datafala_spans.Span",
+    static_cast<int>(sizeof(PySpan)),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+    g_slots,
+};
+
+}  // namespace
+
+PyTypeObject* create_span_type() {
+  for (std::size_t i = 0; i < kKindNames.size(); ++i) {
+    if (g_kinds[i] == nullptr) {
+      g_kinds[i] = PyUnicode_InternFromString(kKindNames[i]);  // kept for good
+      if (g_kinds[i] == nullptr) return nullptr;
+    }
+  }
+  auto* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&g_spec));
+  g_span_type = type;
+  return type;
+}
+
+PyObject* new_span(PyTypeObject* type, Py_ssize_t start, Py_ssize_t end, PyObject* text,
+                   const HumanDateExpr& expr) {
+  PyRef owned_text = PyRef::steal(text);
+  PySpan* span = PyObject_New(PySpan, type);
+  if (span == nullptr) return nullptr;
+  span->start = start;
+  span->end = end;
+  span->text = owned_text.release();
+  span->expr = nullptr;
+  ::new (static_cast<void*>(&span->value)) HumanDateExpr(expr);
+  return reinterpret_cast<PyObject*>(span);
+}
+
+}  // namespace datafala::python

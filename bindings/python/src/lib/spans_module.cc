@@ -1,0 +1,133 @@
+// spans_module.cc: the extension module datafala_spans.
+//
+//   find_all(text, locale_name, *, whole_words=True)  -> list[Span]
+//
+// The phrases of a text with where each lies, from the same core and grammar
+// as datafala.extract_all: with whole_words=False the spans' expressions are
+// exactly extract_all's. Like datafala, a single-phase module created once
+// per process and refused by any other interpreter.
+
+#include <Python.h>
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "args.h"
+#include "entry_guard.h"
+#include "lib/datafala.h"
+#include "py_ref.h"
+#include "py_span.h"
+#include "single_interpreter.h"
+
+namespace datafala::python {
+namespace {
+
+SingleInterpreter g_interpreter;
+PyObject* g_module = nullptr;          // one strong reference kept for good
+PyTypeObject* g_span_type = nullptr;   // one strong reference kept for good
+
+constexpr Signature<3> kFindAll{"find_all", {"text", "locale_name", "whole_words"}, 2};
+
+// Character offsets of byte offsets into UTF-8 text, asked for in
+// increasing order: each call counts the characters since the last one.
+class CharacterOffsets {
+ public:
+  CharacterOffsets(std::string_view text, bool ascii) : text_(text), ascii_(ascii) {}
+
+  Py_ssize_t at(std::size_t byte) {
+    if (ascii_) return static_cast<Py_ssize_t>(byte);
+    for (; byte_ < byte; ++byte_) {
+      characters_ += (static_cast<unsigned char>(text_[byte_]) & 0xC0) != 0x80;
+    }
+    return characters_;
+  }
+
+ private:
+  std::string_view text_;
+  bool ascii_;
+  std::size_t byte_ = 0;
+  Py_ssize_t characters_ = 0;
+};
+
+PyObject* find_all(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::array<PyObject*, 3> arguments{};  // borrowed from the caller's vector
+    if (!parse_arguments(kFindAll, args, nargsf, kwnames, arguments)) return nullptr;
+    std::string_view input;
+    std::string_view locale_name;
+    bool whole_words = true;
+    if (!convert_text("text", arguments[0], input)) return nullptr;
+    if (!convert_text("locale_name", arguments[1], locale_name)) return nullptr;
+    if (arguments[2] != nullptr && !convert_flag("whole_words", arguments[2], whole_words)) return nullptr;
+    const LocaleParser* grammar = get_locale(locale_name);
+    if (grammar == nullptr) {
+      PyRef message = PyRef::steal(PyUnicode_FromFormat("Unknown locale: %U", arguments[1]));
+      if (message) PyErr_SetObject(PyExc_ValueError, message.get());
+      return nullptr;
+    }
+    const std::vector<PhraseSpan> found = extract_spans(input, *grammar, ScanOptions{whole_words});
+    PyObject* text = arguments[0];
+    CharacterOffsets offsets(input, PyUnicode_IS_ASCII(text));
+    PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(found.size())));
+    if (!list) return nullptr;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      const Py_ssize_t start = offsets.at(found[i].start);
+      const Py_ssize_t end = offsets.at(found[i].end);
+      PyObject* phrase = PyUnicode_Substring(text, start, end);  // new reference, exactly a str
+      if (phrase == nullptr) return nullptr;
+      PyObject* span = new_span(g_span_type, start, end, phrase, found[i].expr);  // takes `phrase`
+      if (span == nullptr) return nullptr;  // the list's unfilled slots are null: safe to drop
+      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), span);  // steals `span`
+    }
+    return list.release();
+  });
+}
+
+PyMethodDef g_methods[] = {
+    {"find_all", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(find_all)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "find_all(text, locale_name, *, whole_words=True)\n--\n\n"
+     "Every date phrase of `text` as a Span, in text order. With whole_words, a phrase counts only\n"
+     "when neither the character before it nor the one after it is a letter, digit, '_' or\n"
+     "combining mark; with whole_words=False the phrases are exactly datafala.extract_all's."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef g_module_def = {
+    PyModuleDef_HEAD_INIT,
+    "datafala_spans",  // m_name
+    "Date phrases of a text with their positions, beside datafala.",
+    0,          // m_size: no per-module state
+    g_methods,  // m_methods
+    nullptr,    // m_slots
+    nullptr,    // m_traverse
+    nullptr,    // m_clear
+    nullptr,    // m_free
+};
+
+bool add_attributes(PyObject* module) {
+  if (PyModule_AddObjectRef(module, "Span", reinterpret_cast<PyObject*>(g_span_type)) < 0) return false;
+  PyRef all = PyRef::steal(Py_BuildValue("[ss]", "find_all", "Span"));
+  return all && PyModule_AddObjectRef(module, "__all__", all.get()) == 0;
+}
+
+PyObject* init_module() {
+  if (!g_interpreter.admit("datafala_spans")) return nullptr;
+  if (g_module != nullptr) return Py_NewRef(g_module);
+  if (g_span_type == nullptr) {
+    g_span_type = create_span_type();  // the process's reference
+    if (g_span_type == nullptr) return nullptr;
+  }
+  PyRef module = PyRef::steal(PyModule_Create2(&g_module_def, PYTHON_API_VERSION));
+  if (!module || !add_attributes(module.get())) return nullptr;
+  g_module = module.release();  // the process's reference
+  return Py_NewRef(g_module);
+}
+
+}  // namespace
+}  // namespace datafala::python
+
+PyMODINIT_FUNC PyInit_datafala_spans(void) {
+  return datafala::python::guarded([] { return datafala::python::init_module(); });
+}
