@@ -25,13 +25,6 @@ const HumanDateExpr& value_of(PyObject* self) {
   return reinterpret_cast<PyHumanDateExpr*>(self)->value;
 }
 
-PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
-  return guarded([]() -> PyObject* {
-    PyErr_SetString(PyExc_TypeError, "No constructor defined");
-    return nullptr;
-  });
-}
-
 void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   std::destroy_at(&reinterpret_cast<PyHumanDateExpr*>(self)->value);
@@ -91,6 +84,13 @@ PyTypeObject* human_date_expr_type() {
 }
 
 }  // namespace
+
+PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
+  return guarded([]() -> PyObject* {
+    PyErr_SetString(PyExc_TypeError, "No constructor defined");
+    return nullptr;
+  });
+}
 
 PyObject* new_human_date_expr(PyTypeObject* type, const HumanDateExpr& expr) {
   // New reference; initialising the object takes a reference to the (heap)

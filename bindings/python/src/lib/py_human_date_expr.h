@@ -28,6 +28,10 @@ struct PyHumanDateExpr {
 // exception set on failure (creating the class, or memory).
 PyObject* wrap_human_date_expr(const HumanDateExpr& expr);
 
+// The tp_new of a class that only this code creates instances of: raises
+// TypeError "No constructor defined".
+PyObject* no_constructor(PyTypeObject* type, PyObject* args, PyObject* kwargs);
+
 // A new instance of `type`, which must be the HumanDateExpr class (of this
 // module or of another built from the same sources: the layout above),
 // holding `expr`; null with an exception set on failure.

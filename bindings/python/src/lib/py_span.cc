@@ -57,13 +57,6 @@ PyTypeObject* expr_type() {
   return g_expr_type;
 }
 
-PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
-  return guarded([]() -> PyObject* {
-    PyErr_SetString(PyExc_TypeError, "No constructor defined");
-    return nullptr;
-  });
-}
-
 void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   Py_XDECREF(as_span(self)->text);
