@@ -1,0 +1,291 @@
+"""datafala_spans: positions, text, kinds and whole-word scanning.
+
+The spans are checked against datafala itself: with whole_words=False their
+expressions must be extract_all's, one for one, on any text; with whole
+words every span must be a phrase of its own between non-word characters.
+"""
+
+import datetime
+import pathlib
+import random
+import re
+import shutil
+import subprocess
+import sys
+import unicodedata
+
+import pytest
+
+import datafala
+import datafala_spans
+from datafala_spans import Span, find_all
+
+PT = "pt-BR"
+FRIDAY = datetime.date(2024, 3, 15)
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+
+def is_word(c: str) -> bool:
+    return c.isalnum() or c == "_" or unicodedata.combining(c) != 0
+
+
+def texts_of(text: str, **options) -> list[str]:
+    return [s.text for s in find_all(text, PT, **options)]
+
+
+# (text, phrases found with whole_words=False, phrases found with whole words)
+WHOLE_WORD_CASES = [
+    ("aqui", ["qui"], []),
+    ("quando", ["qua"], []),
+    ("consegue", ["seg"], []),
+    ("arquivo", ["qui"], []),
+    ("daqui a 3 dias", ["qui"], []),
+    ("hoje.", ["hoje"], ["hoje"]),
+    ("(amanhã)", ["amanhã"], ["amanhã"]),
+    ("hojeamanhã", ["hoje", "amanhã"], []),
+    ("até seg.", ["seg."], ["seg."]),
+    ("sexta\u0301", ["sexta"], []),
+    ("sexta\u0301 ou sexta", ["sexta", "sexta"], ["sexta"]),
+    ("em 5 dias úteis", ["em 5 dias"], ["em 5 dias"]),
+    ("internet e bateria", ["ter", "ter"], []),
+    ("hoje_ 2hoje hoje2 ½hoje", ["hoje", "hoje", "hoje", "hoje"], []),
+    ("Hoje não, amanhã sim", ["amanhã"], ["amanhã"]),
+    ("vou ter que sair", ["ter"], ["ter"]),
+    ("pela segunda vez", ["segunda"], ["segunda"]),
+    ("primeira segunda-feira de março!", ["primeira segunda-feira de março"],
+     ["primeira segunda-feira de março"]),
+]
+
+
+@pytest.mark.parametrize(("text", "every_position", "whole_words"), WHOLE_WORD_CASES)
+def test_whole_words(text, every_position, whole_words):
+    assert texts_of(text, whole_words=False) == every_position
+    assert texts_of(text) == whole_words
+    assert texts_of(text, whole_words=True) == whole_words
+
+
+@pytest.mark.parametrize(
+    "text",
+    [
+        "até amanhã",
+        "😀 próxima sexta 😀 hoje",
+        "ação em 3 dias, não hoje",
+        "\U0001F1E7\U0001F1F7 terceira terça-feira de novembro \u00a0 dom.",
+        "e\u0301 hoje",  # decomposed: the mark belongs to the "e" before the space
+        "ж" * 100 + " amanhã",
+    ],
+)
+def test_offsets_are_character_offsets(text):
+    spans = find_all(text, PT, whole_words=False)
+    assert spans
+    for span in spans:
+        assert text[span.start : span.end] == span.text
+        assert type(span.text) is str
+    assert [s.start for s in spans] == sorted(s.start for s in spans)
+
+
+def test_span_fields_and_repr():
+    text = "Nos vemos na próxima sexta, ou em 3 dias."
+    spans = find_all(text, PT)
+    assert [(s.text, s.start, s.end, s.kind) for s in spans] == [
+        ("próxima sexta", 13, 26, "next_week_weekday"),
+        ("em 3 dias", 31, 40, "in_n_days"),
+    ]
+    assert repr(spans[0]) == "Span('próxima sexta', 13, 26, 'next_week_weekday')"
+    assert spans[0].expr == datafala.parse("próxima sexta", PT)
+    assert type(spans[0].expr) is type(datafala.parse("hoje", PT))
+    assert spans[0].expr is spans[0].expr
+    assert spans[0].relative_to(FRIDAY) == datetime.date(2024, 3, 22)
+
+
+@pytest.mark.parametrize(
+    ("phrase", "kind"),
+    [
+        ("hoje", "named_day"),
+        ("depois de amanhã", "named_day"),
+        ("daqui dez dias", "in_n_days"),
+        ("esta sexta", "this_week_weekday"),
+        ("prox seg", "next_week_weekday"),
+        ("quinta segunda-feira de março", "ordinal_weekday_of_month"),
+    ],
+)
+def test_kind_expr_and_resolution_match_datafala(phrase, kind):
+    (span,) = find_all(f"— {phrase} —", PT)
+    expr = datafala.parse(phrase, PT)
+    assert (span.text, span.kind) == (phrase, kind)
+    assert span.expr == expr
+    for now in [FRIDAY, datetime.date(2023, 3, 6), datetime.datetime(2026, 12, 16, 23, 59)]:
+        assert span.relative_to(now) == expr.relative_to(now)
+        assert span.relative_to(now=now) == expr.relative_to(now)
+
+
+def test_relative_to_errors_are_those_of_human_date_expr():
+    (far,) = find_all("em 99999999 dias", PT)
+    with pytest.raises(OverflowError, match="^date value out of range$"):
+        far.relative_to(FRIDAY)
+    (span,) = find_all("hoje", PT)
+    for args, kwargs, message in [
+        ((), {}, "Span.relative_to() missing 1 required positional argument: 'now'"),
+        ((FRIDAY, FRIDAY), {}, "Span.relative_to() takes 1 positional arguments but 2 were given"),
+        ((), {"when": FRIDAY}, "Span.relative_to() got an unexpected keyword argument 'when'"),
+        (("2024-03-15",), {}, "argument 'now': 'str' object cannot be converted to 'date'"),
+    ]:
+        with pytest.raises(TypeError) as info:
+            span.relative_to(*args, **kwargs)
+        assert type(info.value) is TypeError and info.value.args == (message,)
+
+
+@pytest.mark.parametrize(
+    ("args", "kwargs", "kind", "message"),
+    [
+        ((), {}, TypeError, "find_all() missing 2 required positional arguments: 'text' and 'locale_name'"),
+        (("hoje",), {}, TypeError, "find_all() missing 1 required positional argument: 'locale_name'"),
+        (("hoje", PT, True), {}, TypeError, "find_all() takes 2 positional arguments but 3 were given"),
+        (("hoje", PT), {"whole_word": True}, TypeError,
+         "find_all() got an unexpected keyword argument 'whole_word'"),
+        (("hoje",), {"text": "x", "locale_name": PT}, TypeError,
+         "find_all() got multiple values for argument 'text'"),
+        ((b"hoje", PT), {}, TypeError, "argument 'text': 'bytes' object cannot be converted to 'str'"),
+        (("hoje", None), {}, TypeError, "argument 'locale_name': 'NoneType' object cannot be converted to 'str'"),
+        (("hoje", PT), {"whole_words": 1}, TypeError,
+         "argument 'whole_words': 'int' object cannot be converted to 'bool'"),
+        (("hoje", "pt-br"), {}, ValueError, "Unknown locale: pt-br"),
+        ((1, "xx"), {}, TypeError, "argument 'text': 'int' object cannot be converted to 'str'"),
+    ],
+)
+def test_argument_errors(args, kwargs, kind, message):
+    with pytest.raises(kind) as info:
+        find_all(*args, **kwargs)
+    assert type(info.value) is kind and info.value.args == (message,)
+
+
+def test_keywords_and_str_subclasses():
+    class Text(str):
+        pass
+
+    spans = find_all(text=Text("até amanhã"), locale_name=Text(PT), whole_words=False)
+    assert [(s.text, type(s.text)) for s in spans] == [("amanhã", str)]
+    with pytest.raises(UnicodeEncodeError):
+        find_all("hoje \ud800", PT)
+    assert find_all("", PT) == []
+
+
+def test_span_class():
+    (span,) = find_all("hoje", PT)
+    assert datafala_spans.__all__ == ["find_all", "Span"]
+    assert type(span) is Span and Span.__module__ == "datafala_spans"
+    with pytest.raises(TypeError, match="^No constructor defined$"):
+        Span()
+    with pytest.raises(TypeError):
+
+        class Sub(Span):  # noqa: F841
+            pass
+
+    for name in ["start", "end", "text", "kind", "expr", "other"]:
+        with pytest.raises(AttributeError):
+            setattr(span, name, 1)
+    with pytest.raises(TypeError):
+        hash(span)
+    with pytest.raises(TypeError):
+        Span.start = 1
+    (again,) = find_all("hoje", PT)
+    (elsewhere,) = find_all(" hoje", PT)
+    assert span == again and not span != again
+    assert span != elsewhere and span != span.expr
+    with pytest.raises(TypeError):
+        span < again  # noqa: B015
+
+
+def random_texts(count: int, seed: int) -> list[str]:
+    words = [
+        "hoje", "amanhã", "depois de amanhã", "em", "daqui", "3", "dez", "dia", "dias", "esta",
+        "próxima", "prox.", "sexta", "seg.", "qui", "segunda-feira", "primeira", "de", "março",
+        "aqui", "quando", "x", "_", "ç", "\u0301", "😀", ".", "(", "\t", "\n", "\u00a0", "½",
+    ]
+    rng = random.Random(seed)
+    return [
+        "".join(rng.choice(["", " ", " "]) + rng.choice(words) for _ in range(rng.randint(1, 25)))
+        for _ in range(count)
+    ]
+
+
+def test_spans_agree_with_extract_all_on_any_text():
+    for text in random_texts(3000, 20241216):
+        plain = find_all(text, PT, whole_words=False)
+        assert [s.expr for s in plain] == datafala.extract_all(text, PT), text
+        for span in find_all(text, PT):
+            assert text[span.start : span.end] == span.text
+            assert span.start == 0 or not is_word(text[span.start - 1]), text
+            assert span.end == len(text) or not is_word(text[span.end]), text
+            assert datafala.parse(span.text, PT) == span.expr
+
+
+def test_word_characters_agree_with_python_on_every_code_point():
+    table = (ROOT / "src" / "lib" / "word_character_table.inc").read_text(encoding="utf-8")
+    version = re.search(r'kWordCharacterUnicodeVersion\[\] = "([0-9.]+)"', table).group(1)
+    if version != unicodedata.unidata_version:
+        pytest.skip(f"the table is of Unicode {version}, this Python's data of {unicodedata.unidata_version}")
+    # "hoje" after each character, and before it: found exactly when the
+    # character is no word character.
+    characters = [chr(cp) for cp in range(0x110000) if not 0xD800 <= cp <= 0xDFFF]
+    for before in (True, False):
+        pieces = [c + "hoje " if before else " hoje" + c for c in characters]
+        text = "".join(pieces)
+        found = {s.start for s in find_all(text, PT) if s.text == "hoje"}
+        offset = 0
+        for c, piece in zip(characters, pieces):
+            assert (offset + 1 in found) == (not is_word(c)), f"U+{ord(c):04X}"
+            offset += len(piece)
+
+
+def test_word_character_table_is_generated_from_this_python(tmp_path):
+    table = (ROOT / "src" / "lib" / "word_character_table.inc").read_text(encoding="utf-8")
+    if f'"{unicodedata.unidata_version}"' not in table:
+        pytest.skip("the table is of another Unicode version than this Python's")
+    done = subprocess.run(
+        [sys.executable, str(ROOT / "tools" / "gen_word_characters.py"), "--check"],
+        capture_output=True, text=True, check=False,
+    )
+    assert done.returncode == 0, done.stderr
+
+
+def test_datafala_need_not_be_imported_first(run_python):
+    out = run_python(
+        "import sys, datetime, datafala_spans\n"
+        "assert 'datafala' not in sys.modules\n"
+        "(s,) = datafala_spans.find_all('próxima sexta', 'pt-BR')\n"
+        "print(s.relative_to(datetime.date(2024, 3, 15)), type(s.expr).__name__)\n"
+    )
+    assert out == "2024-03-22 HumanDateExpr"
+
+
+def test_second_interpreter_is_refused(run_python):
+    pytest.importorskip("_testcapi")
+    out = run_python(
+        "import os, _testcapi\n"
+        "import datafala_spans\n"
+        "r, w = os.pipe()\n"
+        "code = '''\n"
+        "import os\n"
+        "try:\n"
+        "    import datafala_spans\n"
+        "    message = 'imported'\n"
+        "except ImportError as error:\n"
+        "    message = 'ImportError: ' + str(error)\n"
+        "os.write(%d, message.encode())\n"
+        "''' % w\n"
+        "_testcapi.run_in_subinterp(code)\n"
+        "os.close(w)\n"
+        "print(os.read(r, 1000).decode())\n"
+    )
+    assert out == "ImportError: datafala_spans does not support being imported in more than one interpreter"
+
+
+def test_only_export_is_pyinit():
+    nm = shutil.which("nm")
+    if nm is None:
+        pytest.skip("nm is not installed")
+    done = subprocess.run(
+        [nm, "-D", "--defined-only", datafala_spans.__file__], capture_output=True, text=True, check=True
+    )
+    assert [line.split()[-1] for line in done.stdout.splitlines() if line.strip()] == ["PyInit_datafala_spans"]
