@@ -31,7 +31,7 @@ pytestmark = pytest.mark.skipif(
 # accept it, and it must run.
 GOOD = '''
 import datetime
-from typing import TYPE_CHECKING, assert_type
+from typing import TYPE_CHECKING, Literal, assert_type
 
 import datafala
 from datafala import *
@@ -71,6 +71,20 @@ except RuntimeError as error:
 assert dates_in("amanhã ou na próxima sexta") == [datetime.date(2024, 3, 16), datetime.date(2024, 3, 22)]
 assert resolve("quinta segunda-feira de março", REFERENCE) is None
 assert message == "ontem\\n^\\n"
+
+import datafala_spans
+from datafala_spans import Span, find_all
+
+spans: list[Span] = find_all("até amanhã", "pt-BR", whole_words=False)
+first = spans[0]
+assert_type(first.start, int)
+assert_type(first.text, str)
+assert_type(first.expr, "HumanDateExpr")
+assert_type(first.relative_to(REFERENCE), datetime.date | None)
+kind: Literal["named_day", "in_n_days", "this_week_weekday", "next_week_weekday",
+              "ordinal_weekday_of_month"] = first.kind
+assert (first.text, first.end, kind) == ("amanhã", 10, "named_day")
+assert first.expr == datafala.parse("amanhã", "pt-BR") and first == datafala_spans.find_all("até amanhã", "pt-BR")[0]
 print("ran")
 '''
 
@@ -101,6 +115,13 @@ WRONG = [
      "    from datafala import HumanDateExpr\n"
      "    class Mine(HumanDateExpr): ...",
      "misc", ['final class "HumanDateExpr"']),
+    ("spans_whole_words_positional", 'import datafala_spans\ndatafala_spans.find_all("hoje", "pt-BR", False)',
+     "call-arg", ['Too many positional arguments', '"find_all"']),
+    ("span_kind_is_not_any_str",
+     'import datafala_spans\nk: int = datafala_spans.find_all("hoje", "pt-BR")[0].kind',
+     "assignment", ['Incompatible types in assignment', '"int"']),
+    ("span_read_only", 'import datafala_spans\ndatafala_spans.find_all("hoje", "pt-BR")[0].start = 3',
+     "misc", ['"start"']),
 ]
 
 ERROR_LINE = re.compile(
@@ -177,5 +198,13 @@ def test_stubs_match_the_runtime_module(tmp_path):
          "--allowlist", "allowlist.txt", "--mypy-config-file", os.devnull],
         cwd=tmp_path, capture_output=True, text=True, timeout=300, check=False,
         env=child_env(MYPYPATH=str(tmp_path), PYTHONPATH=python_path),
+    )
+    assert done.returncode == 0, done.stdout + done.stderr
+
+
+def test_span_stubs_match_the_runtime_module():
+    done = subprocess.run(
+        [sys.executable, "-m", "mypy.stubtest", "datafala_spans", "--mypy-config-file", os.devnull],
+        capture_output=True, text=True, timeout=300, check=False, env=child_env(),
     )
     assert done.returncode == 0, done.stdout + done.stderr

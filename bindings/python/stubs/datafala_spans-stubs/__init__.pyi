@@ -16,7 +16,7 @@ from datafala import HumanDateExpr
 
 __all__ = ["find_all", "Span"]
 
-Kind = Literal[
+_Kind = Literal[
     "named_day", "in_n_days", "this_week_weekday", "next_week_weekday", "ordinal_weekday_of_month"
 ]
 
@@ -37,7 +37,7 @@ class Span:
     def text(self) -> str:
         """The phrase as it stands in the text."""
     @property
-    def kind(self) -> Kind:
+    def kind(self) -> _Kind:
         """Which of the five kinds of phrase this is."""
     @property
     def expr(self) -> HumanDateExpr:
