@@ -42,7 +42,8 @@ PYPROJECT = tomllib.loads((ROOT / "pyproject.toml").read_text(encoding="utf-8"))
 NAME = PYPROJECT["name"]
 VERSION = PYPROJECT["version"]
 STUBS = "datafala-stubs/__init__.pyi"
-STUBS_SOURCE = ROOT / "bindings/python/stubs" / STUBS
+SPANS_STUBS = "datafala_spans-stubs/__init__.pyi"
+STUBS_DIR = ROOT / "bindings/python/stubs"
 
 # What a build from the sdist needs: these files, and every file below these
 # directories.
@@ -61,6 +62,11 @@ friday = datetime.date(2024, 3, 15)
 assert datafala.parse("próxima sexta", "pt-BR").relative_to(friday) == datetime.date(2024, 3, 22)
 found = datafala.extract_all("hoje e em 3 dias", "pt-BR")
 assert [e.relative_to(friday) for e in found] == [friday, datetime.date(2024, 3, 18)]
+import datafala_spans
+assert pathlib.Path(datafala_spans.__file__).resolve().parent == site
+assert (site / "datafala_spans-stubs" / "__init__.pyi").is_file(), "no stubs beside datafala_spans"
+spans = datafala_spans.find_all("aqui, até amanhã", "pt-BR")
+assert [(s.text, s.start, s.relative_to(friday)) for s in spans] == [("amanhã", 10, datetime.date(2024, 3, 16))]
 print(module.name)
 """
 
@@ -140,7 +146,9 @@ def check_wheel(wheel):
     dist_info = f"{NAME}-{VERSION}.dist-info"
     wanted = {
         NAME + sysconfig.get_config_var("EXT_SUFFIX"),
+        NAME + "_spans" + sysconfig.get_config_var("EXT_SUFFIX"),
         STUBS,
+        SPANS_STUBS,
         f"{dist_info}/METADATA",
         f"{dist_info}/WHEEL",
         f"{dist_info}/RECORD",
@@ -150,7 +158,8 @@ def check_wheel(wheel):
         names = set(archive.namelist())
         expect(names == wanted, f"wheel files differ:\n  extra: {sorted(names - wanted)}\n"
                                 f"  missing: {sorted(wanted - names)}")
-        expect(archive.read(STUBS) == STUBS_SOURCE.read_bytes(), "the wheel's stubs are not the source's")
+        for stubs in (STUBS, SPANS_STUBS):
+            expect(archive.read(stubs) == (STUBS_DIR / stubs).read_bytes(), f"the wheel's {stubs} is not the source's")
         expect(archive.read(f"{dist_info}/licenses/LICENSE") == (ROOT / "LICENSE").read_bytes(),
                "the wheel's licence is not LICENSE")
         check_metadata(archive.read(f"{dist_info}/METADATA").decode(), "wheel METADATA")
