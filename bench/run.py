@@ -29,6 +29,7 @@ import datafala
 
 import corpus
 import regex_peer
+import spans_bench
 from timing import Paired, Stat, paired, repeated
 
 HERE = Path(__file__).resolve().parent
@@ -513,6 +514,8 @@ def main() -> int:
     report = Report()
     call_overhead(report, s)
     throughput(report, s, texts)
+    spans_bench.throughput_section(report, s, texts, paired, loop_extract_all, cell, ratio_cell, verdict)
+    spans_bench.chat_section(report)
     regex_peer_section(report, s, texts)
     dateparser_section(report, s, texts)
     scaling_section(report, s)

@@ -289,3 +289,19 @@ def test_only_export_is_pyinit():
         [nm, "-D", "--defined-only", datafala_spans.__file__], capture_output=True, text=True, check=True
     )
     assert [line.split()[-1] for line in done.stdout.splitlines() if line.strip()] == ["PyInit_datafala_spans"]
+
+
+def test_chat_fixture_is_fresh_and_whole_words_remove_false_dates():
+    done = subprocess.run([sys.executable, str(ROOT / "bench" / "chat_messages.py"), "--check"], check=False)
+    assert done.returncode == 0, "tests/fixtures/chat_messages.jsonl is not what bench/chat_messages.py writes"
+    sys.path.insert(0, str(ROOT / "bench"))
+    try:
+        import spans_bench
+    finally:
+        sys.path.pop(0)
+    figures = spans_bench.chat_figures()
+    plain = figures["datafala.extract_all"]
+    assert figures["datafala_spans.find_all(whole_words=False)"] == plain
+    whole = figures["datafala_spans.find_all"]
+    assert whole.false_dates < plain.false_dates / 4
+    assert whole.exact > plain.exact

@@ -16,8 +16,9 @@ struct PySpan {
   PyObject_HEAD
   Py_ssize_t start;
   Py_ssize_t end;
-  PyObject* text;  // a str; owned
-  PyObject* expr;  // the HumanDateExpr object; owned; null until first asked for
+  PyObject* source;  // the str the span was found in; owned
+  PyObject* text;    // source[start:end]; owned; null until first asked for
+  PyObject* expr;    // the HumanDateExpr object; owned; null until first asked for
   HumanDateExpr value;
 };
 
@@ -59,6 +60,7 @@ PyTypeObject* expr_type() {
 
 void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
+  Py_XDECREF(as_span(self)->source);
   Py_XDECREF(as_span(self)->text);
   Py_XDECREF(as_span(self)->expr);
   type->tp_free(self);
@@ -67,11 +69,21 @@ void dealloc(PyObject* self) {
 
 PyObject* kind_of(const PySpan* span) { return g_kinds[span->value.index()]; }
 
+// The span's text, made at the first call (borrowed: the span keeps it);
+// null with an exception set on failure.
+PyObject* text_of(PySpan* span) {
+  if (span->text == nullptr) {
+    span->text = PyUnicode_Substring(span->source, span->start, span->end);  // exactly a str
+  }
+  return span->text;
+}
+
 PyObject* repr(PyObject* self) {
   return guarded([&]() -> PyObject* {
-    const PySpan* span = as_span(self);
-    return PyUnicode_FromFormat("Span(%R, %zd, %zd, %R)", span->text, span->start, span->end,
-                                kind_of(span));
+    PySpan* span = as_span(self);
+    PyObject* text = text_of(span);
+    if (text == nullptr) return nullptr;
+    return PyUnicode_FromFormat("Span(%R, %zd, %zd, %R)", text, span->start, span->end, kind_of(span));
   });
 }
 
@@ -80,16 +92,23 @@ PyObject* richcompare(PyObject* self, PyObject* other, int op) {
     if ((op != Py_EQ && op != Py_NE) || !PyObject_TypeCheck(other, g_span_type)) {
       Py_RETURN_NOTIMPLEMENTED;
     }
-    const PySpan* a = as_span(self);
-    const PySpan* b = as_span(other);
+    PySpan* a = as_span(self);
+    PySpan* b = as_span(other);
     bool equal = a->start == b->start && a->end == b->end && a->value == b->value;
     if (equal) {
-      const int same_text = PyUnicode_Compare(a->text, b->text);
+      PyObject* a_text = text_of(a);
+      PyObject* b_text = a_text == nullptr ? nullptr : text_of(b);
+      if (b_text == nullptr) return nullptr;
+      const int same_text = PyUnicode_Compare(a_text, b_text);
       if (same_text == -1 && PyErr_Occurred()) return nullptr;
       equal = same_text == 0;
     }
     return PyBool_FromLong(equal == (op == Py_EQ));
   });
+}
+
+PyObject* get_text(PyObject* self, void*) {
+  return guarded([&]() -> PyObject* { return Py_XNewRef(text_of(as_span(self))); });
 }
 
 PyObject* get_kind(PyObject* self, void*) { return Py_NewRef(kind_of(as_span(self))); }
@@ -119,11 +138,11 @@ PyMemberDef g_members[] = {
      "Character offset of the phrase's first character in the text."},
     {"end", Py_T_PYSSIZET, offsetof(PySpan, end), Py_READONLY,
      "Character offset just after the phrase's last character."},
-    {"text", Py_T_OBJECT_EX, offsetof(PySpan, text), Py_READONLY, "The phrase as written: text[start:end]."},
     {nullptr, 0, 0, 0, nullptr},
 };
 
 PyGetSetDef g_getset[] = {
+    {"text", get_text, nullptr, "The phrase as it stands in the text: text[start:end].", nullptr},
     {"kind", get_kind, nullptr,
      "'named_day', 'in_n_days', 'this_week_weekday', 'next_week_weekday' or 'ordinal_weekday_of_month'.",
      nullptr},
@@ -173,14 +192,14 @@ PyTypeObject* create_span_type() {
   return type;
 }
 
-PyObject* new_span(PyTypeObject* type, Py_ssize_t start, Py_ssize_t end, PyObject* text,
+PyObject* new_span(PyTypeObject* type, PyObject* source, Py_ssize_t start, Py_ssize_t end,
                    const HumanDateExpr& expr) {
-  PyRef owned_text = PyRef::steal(text);
   PySpan* span = PyObject_New(PySpan, type);
   if (span == nullptr) return nullptr;
   span->start = start;
   span->end = end;
-  span->text = owned_text.release();
+  span->source = Py_NewRef(source);
+  span->text = nullptr;
   span->expr = nullptr;
   ::new (static_cast<void*>(&span->value)) HumanDateExpr(expr);
   return reinterpret_cast<PyObject*>(span);

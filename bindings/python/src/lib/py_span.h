@@ -1,7 +1,8 @@
 // py_span.h: the Python class datafala_spans.Span.
 //
 // A Span is one phrase found in a str: where it lies (`start` and `end`,
-// character offsets, so that text[start:end] == span.text), its `text`, its
+// character offsets, so that text[start:end] == span.text), its `text` (cut
+// from the text it was found in, which the span keeps alive), its
 // `kind` (the variant's name in snake case: "named_day", "in_n_days",
 // "this_week_weekday", "next_week_weekday", "ordinal_weekday_of_month"), its
 // expression `expr` (a datafala.HumanDateExpr, made at the first access),
@@ -20,10 +21,11 @@ namespace datafala::python {
 // initialisation. The class (a new reference) or null with an exception set.
 PyTypeObject* create_span_type();
 
-// A new Span of the class `type` over `text` (a new reference, taken
-// over: it is dropped when the Span cannot be made); null with an exception
-// set on failure.
-PyObject* new_span(PyTypeObject* type, Py_ssize_t start, Py_ssize_t end, PyObject* text,
+// A new Span of the class `type`: characters [start, end) of `source`, a
+// str, which the span keeps alive (as a regular expression's match keeps
+// its string) and cuts its `text` from at the first access. Null with an
+// exception set on failure.
+PyObject* new_span(PyTypeObject* type, PyObject* source, Py_ssize_t start, Py_ssize_t end,
                    const HumanDateExpr& expr);
 
 }  // namespace datafala::python

@@ -10,6 +10,8 @@
 #include <Python.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -37,9 +39,25 @@ class CharacterOffsets {
 
   Py_ssize_t at(std::size_t byte) {
     if (ascii_) return static_cast<Py_ssize_t>(byte);
-    for (; byte_ < byte; ++byte_) {
-      characters_ += (static_cast<unsigned char>(text_[byte_]) & 0xC0) != 0x80;
+    // Every byte but a continuation byte (10xxxxxx) begins a character;
+    // eight bytes at a time, a continuation byte is one whose top bit is set
+    // and whose next bit, shifted up into the top bit's place, is clear.
+    constexpr std::uint64_t kTopBits = 0x8080808080808080u;
+    std::size_t continuations = 0;
+    const std::size_t from = byte_;
+    for (; byte_ + 8 <= byte; byte_ += 8) {
+      std::uint64_t word;
+      std::memcpy(&word, text_.data() + byte_, 8);
+      // One flag per byte in its low bit; the multiplication adds the eight
+      // bytes up into the top one (at most 8: no carries). Cheaper than a
+      // popcount where the processor baseline has no instruction for it.
+      const std::uint64_t flags = (word & ~(word << 1) & kTopBits) >> 7;
+      continuations += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
     }
+    for (; byte_ < byte; ++byte_) {
+      continuations += (static_cast<unsigned char>(text_[byte_]) & 0xC0) == 0x80;
+    }
+    characters_ += static_cast<Py_ssize_t>(byte - from - continuations);
     return characters_;
   }
 
@@ -74,9 +92,7 @@ PyObject* find_all(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs
     for (std::size_t i = 0; i < found.size(); ++i) {
       const Py_ssize_t start = offsets.at(found[i].start);
       const Py_ssize_t end = offsets.at(found[i].end);
-      PyObject* phrase = PyUnicode_Substring(text, start, end);  // new reference, exactly a str
-      if (phrase == nullptr) return nullptr;
-      PyObject* span = new_span(g_span_type, start, end, phrase, found[i].expr);  // takes `phrase`
+      PyObject* span = new_span(g_span_type, text, start, end, found[i].expr);
       if (span == nullptr) return nullptr;  // the list's unfilled slots are null: safe to drop
       PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), span);  // steals `span`
     }

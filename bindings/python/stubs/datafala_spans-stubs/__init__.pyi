@@ -23,7 +23,8 @@ _Kind = Literal[
 @final
 class Span:
     """One day phrase found in a text. Read-only; compares with == and !=
-    (every field), unhashable; made only by find_all()."""
+    (every field), unhashable; made only by find_all(). Like a regular
+    expression's match, a span keeps the text it was found in alive."""
 
     __hash__: ClassVar[None]  # type: ignore[assignment]
 
