@@ -1,7 +1,8 @@
 """Parses Brazilian Portuguese day phrases and resolves them to dates.
 
 Every phrase is resolved twice: against Friday 2024-03-15, so the output can
-be checked by hand, and against today.
+be checked by hand, and against today. Then the phrases of a chat message,
+with where each lies, found inside words and as whole words only.
 
     python examples/demo.py
 """
@@ -9,6 +10,7 @@ be checked by hand, and against today.
 import datetime
 
 import datafala
+import datafala_spans
 
 LOCALE = "pt-BR"
 REFERENCE = datetime.date(2024, 3, 15)  # a Friday
@@ -31,6 +33,8 @@ PHRASES = [
 ]
 
 REJECTED = ["ontem", "em 3 dias úteis"]
+
+CHAT = "Tô aqui no escritório; consigo te ver amanhã, ou então na próxima sexta."
 
 PARAGRAPH = (
     "Vamos nos ver amanhã e, se der, na próxima sexta; "
@@ -77,6 +81,13 @@ def main():
         # Expressions carry no text; name each one by the phrase it equals.
         name = next((p for p, e in known.items() if e == expr), "?")
         print(f"    {name:<{width}}{show(expr.relative_to(REFERENCE)):<20}{show(expr.relative_to(today))}")
+
+    print(f"\ndatafala_spans.find_all over:\n    {CHAT}")
+    for whole_words in (False, True):
+        print(f"  whole_words={whole_words}:")
+        for span in datafala_spans.find_all(CHAT, LOCALE, whole_words=whole_words):
+            where = f"[{span.start}:{span.end}]"
+            print(f"    {span.text!r:<{width}}{where:<9}{span.kind:<19}{show(span.relative_to(REFERENCE))}")
 
 
 if __name__ == "__main__":
