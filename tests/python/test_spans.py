@@ -252,11 +252,11 @@ def test_word_character_table_is_generated_from_this_python(tmp_path):
 def test_datafala_need_not_be_imported_first(run_python):
     out = run_python(
         "import sys, datetime, datafala_spans\n"
-        "assert 'datafala' not in sys.modules\n"
         "(s,) = datafala_spans.find_all('próxima sexta', 'pt-BR')\n"
-        "print(s.relative_to(datetime.date(2024, 3, 15)), type(s.expr).__name__)\n"
+        "import datafala\n"
+        "print(s.relative_to(datetime.date(2024, 3, 15)), type(s.expr) is type(datafala.parse('hoje', 'pt-BR')))\n"
     )
-    assert out == "2024-03-22 HumanDateExpr"
+    assert out == "2024-03-22 True"
 
 
 def test_second_interpreter_is_refused(run_python):

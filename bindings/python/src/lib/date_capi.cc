@@ -6,16 +6,25 @@
 #include <datetime.h>
 
 #include "args.h"
+#include "py_ref.h"
 
 namespace datafala::python {
 namespace {
 
 // The date interface, importing it at the first call. Null with an
-// exception set when the capsule cannot be imported.
+// exception set when it cannot be had.
+//
+// This is what PyCapsule_Import("datetime.datetime_CAPI") does, step by
+// step: PyCapsule_Import reports every failure of the import as ImportError,
+// a MemoryError included, where the steps below let the error through.
 const PyDateTime_CAPI* date_capi() {
   if (PyDateTimeAPI == nullptr) {
-    // Imports the datetime module and returns the capsule's pointer.
-    PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyCapsule_Import(PyDateTime_CAPSULE_NAME, 0));
+    PyRef module = PyRef::steal(PyImport_ImportModule("datetime"));
+    if (!module) return nullptr;
+    PyRef capsule = PyRef::steal(PyObject_GetAttrString(module.get(), "datetime_CAPI"));
+    if (!capsule) return nullptr;
+    // Checks that this is the capsule of that name (ValueError otherwise).
+    PyDateTimeAPI = static_cast<PyDateTime_CAPI*>(PyCapsule_GetPointer(capsule.get(), PyDateTime_CAPSULE_NAME));
   }
   return PyDateTimeAPI;
 }

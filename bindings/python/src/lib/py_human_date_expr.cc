@@ -79,6 +79,9 @@ PyTypeObject* human_date_expr_type() {
   if (g_type == nullptr) {
     // New reference, kept for the life of the process.
     g_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&g_spec));
+    // The interpreter can fail an allocation while it builds the class and
+    // return null without saying why; it can only be memory.
+    if (g_type == nullptr && !PyErr_Occurred()) PyErr_NoMemory();
   }
   return g_type;
 }

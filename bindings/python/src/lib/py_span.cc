@@ -33,31 +33,6 @@ std::array<PyObject*, kKindNames.size()> g_kinds{};
 PyTypeObject* g_span_type = nullptr;     // borrowed: the module keeps its reference for good
 PyTypeObject* g_expr_type = nullptr;     // datafala's class; one reference kept for good
 
-// datafala's HumanDateExpr class, found at the first call as the type of
-// what datafala.parse returns. Its instances are built from the same
-// sources as this module, so their layout is known here; that is checked
-// once, on the sample, before any instance is made.
-PyTypeObject* expr_type() {
-  if (g_expr_type != nullptr) return g_expr_type;
-  PyRef module = PyRef::steal(PyImport_ImportModule("datafala"));
-  if (!module) return nullptr;
-  PyRef parse = PyRef::steal(PyObject_GetAttrString(module.get(), "parse"));
-  if (!parse) return nullptr;
-  PyRef sample = PyRef::steal(PyObject_CallFunction(parse.get(), "ss", "hoje", "pt-BR"));
-  if (!sample) return nullptr;
-  PyTypeObject* type = Py_TYPE(sample.get());
-  PyRef name = PyRef::steal(PyType_GetName(type));
-  if (!name) return nullptr;
-  if (PyUnicode_CompareWithASCIIString(name.get(), "HumanDateExpr") != 0 ||
-      type->tp_basicsize != static_cast<Py_ssize_t>(sizeof(PyHumanDateExpr)) ||
-      !(reinterpret_cast<PyHumanDateExpr*>(sample.get())->value == HumanDateExpr(NamedDay::Today))) {
-    PyErr_SetString(PyExc_ImportError, "datafala_spans does not match the installed datafala module");
-    return nullptr;
-  }
-  g_expr_type = reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
-  return g_expr_type;
-}
-
 void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   Py_XDECREF(as_span(self)->source);
@@ -117,9 +92,7 @@ PyObject* get_expr(PyObject* self, void*) {
   return guarded([&]() -> PyObject* {
     PySpan* span = as_span(self);
     if (span->expr == nullptr) {
-      PyTypeObject* type = expr_type();
-      if (type == nullptr) return nullptr;
-      span->expr = new_human_date_expr(type, span->value);
+      span->expr = new_human_date_expr(g_expr_type, span->value);
       if (span->expr == nullptr) return nullptr;
     }
     return Py_NewRef(span->expr);
@@ -178,9 +151,34 @@ PyType_Spec g_spec = {
     g_slots,
 };
 
+// datafala's HumanDateExpr class, found as the type of what datafala.parse
+// returns. Its instances are built from the same sources as this module, so
+// their layout is known here; that is checked once, on the sample, before
+// any instance is made.
+bool find_expr_type() {
+  PyRef module = PyRef::steal(PyImport_ImportModule("datafala"));
+  if (!module) return false;
+  PyRef parse = PyRef::steal(PyObject_GetAttrString(module.get(), "parse"));
+  if (!parse) return false;
+  PyRef sample = PyRef::steal(PyObject_CallFunction(parse.get(), "ss", "hoje", "pt-BR"));
+  if (!sample) return false;
+  PyTypeObject* type = Py_TYPE(sample.get());
+  PyRef name = PyRef::steal(PyType_GetName(type));
+  if (!name) return false;
+  if (PyUnicode_CompareWithASCIIString(name.get(), "HumanDateExpr") != 0 ||
+      type->tp_basicsize != static_cast<Py_ssize_t>(sizeof(PyHumanDateExpr)) ||
+      !(reinterpret_cast<PyHumanDateExpr*>(sample.get())->value == HumanDateExpr(NamedDay::Today))) {
+    PyErr_SetString(PyExc_ImportError, "datafala_spans does not match the installed datafala module");
+    return false;
+  }
+  g_expr_type = reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
+  return true;
+}
+
 }  // namespace
 
 PyTypeObject* create_span_type() {
+  if (g_expr_type == nullptr && !find_expr_type()) return nullptr;
   for (std::size_t i = 0; i < kKindNames.size(); ++i) {
     if (g_kinds[i] == nullptr) {
       g_kinds[i] = PyUnicode_InternFromString(kKindNames[i]);  // kept for good
@@ -188,6 +186,7 @@ PyTypeObject* create_span_type() {
     }
   }
   auto* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&g_spec));
+  if (type == nullptr && !PyErr_Occurred()) PyErr_NoMemory();  // as for HumanDateExpr
   g_span_type = type;
   return type;
 }

@@ -5,7 +5,8 @@
 // from the text it was found in, which the span keeps alive), its
 // `kind` (the variant's name in snake case: "named_day", "in_n_days",
 // "this_week_weekday", "next_week_weekday", "ordinal_weekday_of_month"), its
-// expression `expr` (a datafala.HumanDateExpr, made at the first access),
+// expression `expr` (a datafala.HumanDateExpr, made at the first access;
+// importing datafala_spans imports datafala),
 // and `relative_to(now)`, which resolves it as HumanDateExpr.relative_to
 // does. Spans compare with == and != (every field), are unhashable, have no
 // constructor and are never changed.
@@ -17,8 +18,9 @@
 
 namespace datafala::python {
 
-// Creates the class and the kind names; call once, at module
-// initialisation. The class (a new reference) or null with an exception set.
+// Creates the class and the kind names, and finds datafala's HumanDateExpr
+// class (importing datafala); call once, at module initialisation. The
+// class (a new reference) or null with an exception set.
 PyTypeObject* create_span_type();
 
 // A new Span of the class `type`: characters [start, end) of `source`, a

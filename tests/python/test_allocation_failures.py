@@ -1,0 +1,142 @@
+"""Every entry point under a failed allocation.
+
+_testcapi.set_nomemory(k, k + 1) makes the k-th allocation from then on fail,
+and that one only. For each entry point and each k, the call must give its
+normal result or error, or raise MemoryError: never SystemError (a null
+result without an exception), an ImportError, or a crash. The first call in
+a process is swept too, each k in a fresh interpreter, since it does more:
+it creates the class, or imports the date interface, or (for a span's expr)
+imports datafala.
+"""
+
+import ast
+import os
+import subprocess
+import sys
+import textwrap
+
+import pytest
+
+_testcapi = pytest.importorskip("_testcapi")
+
+# Calls go straight from the child's try block into C (a functools.partial
+# rather than a lambda): a failed allocation in a Python frame's own
+# bookkeeping is the interpreter's to report, not ours.
+#
+# The child prints one outcome per k, as a repr on a line of its own: "ok",
+# or the exception's type and message.
+CHILD = textwrap.dedent("""\
+    import sys, datetime, functools, _testcapi
+    FRIDAY = datetime.date(2024, 3, 15)
+
+    def outcome(function, *args):
+        # The call straight in the try block: nothing else of ours allocates
+        # while the hook is on, and the hook is off before anything else runs.
+        _testcapi.set_nomemory(K, K + 1)
+        try:
+            function(*args)
+        except BaseException as error:
+            _testcapi.remove_mem_hooks()
+            return f"{type(error).__name__}: {error}"
+        _testcapi.remove_mem_hooks()
+        return "ok"
+
+    {setup}
+    for K in map(int, sys.argv[1:]):
+        print(repr(outcome({call})), flush=True)
+""")
+
+# name -> (setup, the call as "function, args...", the normal outcome)
+IMPORTS = "import datafala, datafala_spans"
+STEADY = IMPORTS + """
+E = datafala.parse("primeira segunda-feira de março", "pt-BR")
+S = datafala_spans.find_all("até amanhã", "pt-BR")[0]
+E.relative_to(FRIDAY); S.expr; S.relative_to(FRIDAY)
+"""
+CASES = {
+    # The first call of a process.
+    "first parse": (IMPORTS, 'datafala.parse, "hoje", "pt-BR"', "ok"),
+    "first extract_all": (IMPORTS, 'datafala.extract_all, "hoje e amanhã", "pt-BR"', "ok"),
+    "first relative_to": (IMPORTS + '\nE = datafala.parse("hoje", "pt-BR")', "E.relative_to, FRIDAY", "ok"),
+    "first relative_to, wrong type": (
+        IMPORTS + '\nE = datafala.parse("hoje", "pt-BR")', "E.relative_to, 5",
+        "TypeError: argument 'now': 'int' object cannot be converted to 'date'"),
+    "first find_all": ("import datafala_spans", 'datafala_spans.find_all, "até amanhã", "pt-BR"', "ok"),
+    "first Span.expr": ('import datafala_spans\nS = datafala_spans.find_all("hoje", "pt-BR")[0]',
+                        'getattr, S, "expr"', "ok"),
+    "first Span.text": ('import datafala_spans\nS = datafala_spans.find_all("amanhã", "pt-BR")[0]',
+                        'getattr, S, "text"', "ok"),
+    "first Span.relative_to": ('import datafala_spans\nS = datafala_spans.find_all("hoje", "pt-BR")[0]',
+                               "S.relative_to, FRIDAY", "ok"),
+    "import datafala": ("import importlib", 'importlib.import_module, "datafala"', "ok"),
+    "import datafala_spans": ("import importlib, datafala", 'importlib.import_module, "datafala_spans"', "ok"),
+    # Once everything exists.
+    "parse": (STEADY, 'datafala.parse, "próxima sexta", "pt-BR"', "ok"),
+    "parse, rejected": (STEADY, 'datafala.parse, "ontem", "pt-BR"', "RuntimeError: ontem\n^\n"),
+    "parse, unknown locale": (STEADY, 'datafala.parse, "hoje", "xx"', "ValueError: Unknown locale: xx"),
+    "parse, keyword": (STEADY, 'functools.partial(datafala.parse, input="hoje", locale="pt-BR")',
+                       "TypeError: parse() got an unexpected keyword argument 'locale'"),
+    "parse, non-ASCII": (STEADY, 'datafala.parse, "amanhã", "pt-BR"', "ok"),
+    "extract_all": (STEADY, 'datafala.extract_all, "hoje, amanhã e em 3 dias" * 20, "pt-BR"', "ok"),
+    "relative_to": (STEADY, "E.relative_to, FRIDAY", "ok"),
+    "relative_to, overflow": (STEADY + '\nF = datafala.parse("em 9999999 dias", "pt-BR")',
+                              "F.relative_to, FRIDAY", "OverflowError: date value out of range"),
+    "find_all": (STEADY, 'datafala_spans.find_all, "até amanhã, ou próxima sexta" * 20, "pt-BR"', "ok"),
+    "find_all, every position": (
+        STEADY, 'functools.partial(datafala_spans.find_all, "aqui é hoje", "pt-BR", whole_words=False)', "ok"),
+    "Span.text": (STEADY + '\nT = datafala_spans.find_all("até amanhã", "pt-BR")[0]',
+                  'getattr, T, "text"', "ok"),
+    "Span repr": (STEADY + '\nT = datafala_spans.find_all("até amanhã", "pt-BR")[0]', "repr, T", "ok"),
+    "Span ==": (STEADY + '\nT, U = datafala_spans.find_all("amanhã amanhã", "pt-BR")',
+                "T.__eq__, U", "ok"),
+    "Span.relative_to": (STEADY, "S.relative_to, FRIDAY", "ok"),
+}
+FRESH = [name for name in CASES if name.startswith(("first ", "import "))]
+STEADY_STATE = [name for name in CASES if name not in FRESH]
+BAD = ("SystemError", "ImportError")
+
+
+def child(name):
+    setup, call, _ = CASES[name]
+    return CHILD.replace("{setup}", setup).replace("{call}", call)
+
+
+def run(code, ks):
+    done = subprocess.run([sys.executable, "-c", code, *map(str, ks)], capture_output=True, text=True,
+                          env=dict(os.environ), timeout=300, check=False)
+    assert done.returncode == 0, f"the child crashed ({done.returncode}):\n{done.stderr}"
+    return [ast.literal_eval(line) for line in done.stdout.splitlines()]
+
+
+# The import system's own way of saying that it ran out of memory, before
+# it reaches the module's initialisation.
+IMPORT_LOCK = "RuntimeError: can't allocate lock"
+
+
+def check(name, k, out, normal):
+    allowed = out == normal or out.startswith("MemoryError") or (name.startswith("import ") and out == IMPORT_LOCK)
+    assert allowed, f"{name}, allocation {k} failed: {out!r}"
+
+
+@pytest.mark.parametrize("name", STEADY_STATE)
+def test_steady_state(name):
+    normal = CASES[name][2]
+    ks = range(200)
+    outcomes = run(child(name), ks)
+    assert len(outcomes) == len(ks)
+    for k, out in zip(ks, outcomes):
+        check(name, k, out, normal)
+    assert outcomes[-1] == normal, "200 allocations were not enough for the call"
+
+
+@pytest.mark.parametrize("name", FRESH)
+def test_first_call(name):
+    normal = CASES[name][2]
+    code = child(name)
+    k, normal_in_a_row = 0, 0
+    while normal_in_a_row < 8:
+        (out, *_) = run(code, [k])
+        check(name, k, out, normal)
+        normal_in_a_row = normal_in_a_row + 1 if out == normal else 0
+        k += 1
+        assert k < 500, f"{name}: no end to its allocations"
