@@ -1,16 +1,27 @@
 """The benchmark texts: Debian's Brazilian Portuguese fortunes, as they are
-and with date phrases of every family sprinkled in.
+and with date phrases of every family sprinkled in, and a guide to GNU/Linux
+written in Brazilian Portuguese, another kind of prose (long technical
+paragraphs, command names, section numbers, tables of contents).
 
 The fortunes file is read whole, the '%' lines that separate the fortunes
-kept: it is the text as a user would find it on disk.
+kept: it is the text as a user would find it on disk. So is the guide: the
+plain-text rendering that Debian's focalinux-text ships, its three volumes
+one after the other, re-encoded from ISO-8859-1 to UTF-8; its light markup
+(`command' quotes, _emphasis_) is part of that text and stays.
 """
 
 from __future__ import annotations
 
+import gzip
 import itertools
 from dataclasses import dataclass
 
 FORTUNES_PATH = "/usr/share/games/fortunes/brasil"
+
+# The Foca Linux guide, beginner, intermediate and advanced volumes.
+GUIDE_DIR = "/usr/share/doc/focalinux/text"
+GUIDE_VOLUMES = ("iniciante", "intermediario", "avancado")
+GUIDE_ENCODING = "iso-8859-1"
 
 # One phrase of each family in turn (named day, in N days, ordinal weekday of
 # a month, this week's weekday, next week's weekday), the forms varying from
@@ -48,6 +59,18 @@ class Sprinkled:
 def read_fortunes(path: str = FORTUNES_PATH) -> str:
     with open(path, encoding="utf-8") as f:
         return f.read()
+
+
+def guide_paths(directory: str = GUIDE_DIR) -> list[str]:
+    return [f"{directory}/{volume}/index.txt.gz" for volume in GUIDE_VOLUMES]
+
+
+def read_guide(directory: str = GUIDE_DIR) -> str:
+    parts = []
+    for path in guide_paths(directory):
+        with gzip.open(path, "rt", encoding=GUIDE_ENCODING) as f:
+            parts.append(f.read())
+    return "".join(parts)
 
 
 def sprinkle(text: str, every: int = SPRINKLE_EVERY) -> Sprinkled:

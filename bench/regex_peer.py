@@ -47,18 +47,30 @@ def _alt(words: list[str]) -> str:
     return "(?:" + "|".join(re.escape(w) for w in words) + ")"
 
 
-def pattern_source() -> str:
+def family_sources() -> list[tuple[str, str]]:
+    """(name, regular expression) of each family, in the grammar's rule order.
+    The syntax is common to Python's re, RE2 and Hyperscan."""
     sep = r"[ \t]+"
     weekday = _alt(WEEKDAYS)
     day_count = "(?:[0-9]+|" + "|".join(re.escape(w) for w in NUMBER_WORDS) + ")"
-    families = [
+    return [
         ("named_day", _alt(NAMED_DAYS)),
         ("in_n_days", _alt(IN_N_DAYS_OPENINGS) + sep + day_count + sep + "dias?"),
         ("ordinal_weekday_of_month", _alt(ORDINALS) + sep + weekday + sep + "de" + sep + _alt(MONTHS)),
         ("this_week_weekday", "(?:" + _alt(DEMONSTRATIVES) + sep + ")?" + weekday),
         ("next_week_weekday", _alt(NEXT_WORDS) + sep + weekday),
     ]
-    return "|".join(f"(?P<{name}>{body})" for name, body in families)
+
+
+def pattern_source() -> str:
+    return "|".join(f"(?P<{name}>{body})" for name, body in family_sources())
+
+
+def opening_words() -> list[str]:
+    """The words a phrase can open with: the first word of every entry of the
+    tables that open a rule, sorted."""
+    tables = [NAMED_DAYS, IN_N_DAYS_OPENINGS, ORDINALS, DEMONSTRATIVES, WEEKDAYS, NEXT_WORDS]
+    return sorted({entry.split()[0] for table in tables for entry in table})
 
 
 PATTERN = re.compile(pattern_source())

@@ -1,5 +1,6 @@
 """The datafala benchmark: call overhead, text-scan throughput against the
-memory floor and two peers, scaling in time and memory, and the core alone.
+memory floor and the peers (peers.py, dateparser), scaling in time and
+memory, and the core alone.
 
     python bench/run.py --core-bench build/bench/datafala_core_bench \\
         --work-dir build/bench --results bench/results.md --chart bench/throughput.png
@@ -28,7 +29,7 @@ from pathlib import Path
 import datafala
 
 import corpus
-import regex_peer
+import peers
 import spans_bench
 from timing import Paired, Stat, paired, repeated
 
@@ -154,13 +155,6 @@ def loop_utf8(text: str):
     return loop
 
 
-def loop_regex(text: str):
-    def loop(n, find_all=regex_peer.find_all, text=text, repeat=itertools.repeat):
-        for _ in repeat(None, n):
-            find_all(text)
-    return loop
-
-
 def loop_dateparser_parse(text: str):
     import dateparser
 
@@ -238,21 +232,37 @@ def throughput(report: Report, s: Settings, texts: list[Text]) -> dict[str, Stat
     return speeds
 
 
-def regex_peer_section(report: Report, s: Settings, texts: list[Text]) -> None:
+def peers_section(report: Report, s: Settings, texts: list[Text]) -> None:
     section = "Peers, same texts"
-    for t in texts:
-        ours = len(datafala.extract_all(t.text, LOCALE))
-        theirs = len(regex_peer.find_all(t.text))
-        progress(f"re alternation over {t.name} against extract_all")
-        p = paired(loop_regex(t.text), loop_extract_all(t.text), max(5, s.repeats // 2), s.target)
-        speed = p.subject.inverse(t.utf8_bytes / MB)
-        ours_speed = p.baseline.inverse(t.utf8_bytes / MB)
-        report.add(section,
-                   f"stdlib `re` alternation of the word tables, `finditer`, over {t.label} "
-                   f"({theirs} matches; extract_all {ours})",
-                   cell(speed, "MB/s"), cell(ours_speed, "MB/s") + " extract_all",
-                   ratio_cell(p.ratio) + " faster", "≥ 20x", verdict(p.ratio.median >= 20))
-        report.chart.append(("re alternation, finditer", t.name, speed))
+    for peer in peers.all_peers():
+        goal = f"≥ {peer.goal:g}x" if peer.goal > 1 else "ahead: > 1x"
+        for t in texts:
+            ours = len(datafala.extract_all(t.text, LOCALE))
+            theirs = len(peer.find_all(peer.prepare(t.text)))
+            if theirs == ours:
+                counts = f"{theirs:,} matches, as extract_all"
+            elif peer.same_semantics:
+                counts = f"{theirs:,} matches, extract_all {ours:,}: they differ"
+            else:
+                counts = f"{theirs:,} matches, extract_all {ours:,}: {peer.semantics}"
+            progress(f"{peer.key} over {t.name} against extract_all")
+            p = paired(peer.loop(t.text), loop_extract_all(t.text), max(5, s.repeats // 2), s.target)
+            speed = p.subject.inverse(t.utf8_bytes / MB)
+            ours_speed = p.baseline.inverse(t.utf8_bytes / MB)
+            met = p.ratio.median >= peer.goal if peer.goal > 1 else p.ratio.median > 1
+            report.add(section, f"{peer.label}, over {t.label} ({counts})",
+                       cell(speed, "MB/s"), cell(ours_speed, "MB/s") + " extract_all",
+                       ratio_cell(p.ratio) + " faster", goal, verdict(met))
+            report.chart.append((peer.key, t.name, speed))
+    report.notes.append(
+        "Peers: each is timed against `extract_all` on the same text, back to back. A peer that "
+        "scans bytes gets the UTF-8 form made once outside its loop, as `extract_all` reads the "
+        "str's cached one. Counts: `extract_all`, `re` and RE2 try the families in the grammar's "
+        "order at each position, the first that matches wins and the scan resumes after it, so "
+        "their counts agree; Hyperscan reports every match of every pattern, one per end offset "
+        "(start of match adds the leftmost start of each), to a Python callback that keeps "
+        "(family, start, end); pyahocorasick finds words, not phrases, wherever they occur. "
+        f"Versions: {peers.versions()}.")
 
 
 def dateparser_section(report: Report, s: Settings, texts: list[Text]) -> None:
@@ -263,7 +273,9 @@ def dateparser_section(report: Report, s: Settings, texts: list[Text]) -> None:
     search_dates(texts[0].text[:500], languages=["pt"])  # loads its language data once
     for t in texts:
         n = s.dateparser_slice
-        slices = [t.text[i * n:(i + 1) * n] for i in range(s.slow_repeats)]
+        # Slices spread evenly over the text: the guide opens with its table of contents.
+        starts = [i * max(0, len(t.text) - n) // max(1, s.slow_repeats - 1) for i in range(s.slow_repeats)]
+        slices = [t.text[i:i + n] for i in starts]
         theirs: list[float] = []
         ours: list[float] = []
         found = 0
@@ -426,9 +438,9 @@ def write_chart(report: Report, texts: list[Text], path: Path) -> None:
     for label, _, _ in report.chart:
         if label not in labels:
             labels.append(label)
-    fig, ax = plt.subplots(figsize=(10, 0.55 * len(labels) * len(texts) + 1.5))
+    fig, ax = plt.subplots(figsize=(10, 0.3 * len(labels) * len(texts) + 1.5))
     height = 0.8 / len(texts)
-    colours = ["#3a6ea5", "#e07b39"]
+    colours = ["#3a6ea5", "#e07b39", "#5a9e4b"]
     for k, t in enumerate(texts):
         ys, widths, lo, hi = [], [], [], []
         for i, label in enumerate(labels):
@@ -505,10 +517,12 @@ def main() -> int:
     load_before = load_average()
     fortunes = corpus.read_fortunes()
     sprinkled = corpus.sprinkle(fortunes)
+    guide = corpus.read_guide()
     texts = [
         Text("fortunes", "the fortunes", fortunes, len(fortunes.encode("utf-8"))),
         Text("fortunes-sprinkled", "the sprinkled fortunes", sprinkled.text,
              len(sprinkled.text.encode("utf-8"))),
+        Text("focalinux", "the Foca Linux guide", guide, len(guide.encode("utf-8"))),
     ]
 
     report = Report()
@@ -516,7 +530,7 @@ def main() -> int:
     throughput(report, s, texts)
     spans_bench.throughput_section(report, s, texts, paired, loop_extract_all, cell, ratio_cell, verdict)
     spans_bench.chat_section(report)
-    regex_peer_section(report, s, texts)
+    peers_section(report, s, texts)
     dateparser_section(report, s, texts)
     scaling_section(report, s)
     core_section(report, s, args.core_bench, args.work_dir, texts)
@@ -548,6 +562,10 @@ def main() -> int:
             f"{corpus.SPRINKLE_EVERY} characters or so, the {corpus.FAMILIES} families in turn "
             f"({', '.join(corpus.SPRINKLED_PHRASES[:corpus.FAMILIES])}, ...): "
             f"{texts[1].utf8_bytes:,} bytes.",
+            f"- Second text: the Foca Linux guide to GNU/Linux in Brazilian Portuguese (Debian's "
+            f"focalinux-text), its {len(corpus.GUIDE_VOLUMES)} volumes "
+            f"({', '.join(corpus.guide_paths())}) one after the other, as shipped, re-encoded "
+            f"from ISO-8859-1: {texts[2].utf8_bytes:,} bytes of UTF-8, {len(guide):,} characters.",
             "",
         ]
         chart_line = [f"![throughput]({args.chart.name})", ""] if args.chart else []

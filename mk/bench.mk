@@ -7,10 +7,10 @@
 #
 # Needs the module in the first venv (`venv`), the benchmark peers of
 # bench/requirements.txt in that venv (installed when the file changes), the
-# Debian packages of the text and of Google Benchmark, and the core-only C++
+# Debian packages of the texts and of Google Benchmark, and the core-only C++
 # benchmark, built in $(BENCH_BUILD) as a CMake project of its own (bench/).
 
-BENCH_SYSTEM_PACKAGES := fortunes-br libbenchmark-dev
+BENCH_SYSTEM_PACKAGES := fortunes-br focalinux-text libbenchmark-dev
 BENCH_BUILD := build/bench
 BENCH_ARGS ?=
 
