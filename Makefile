@@ -112,7 +112,7 @@ cpp-build: test-system-packages venv-tools
 	fi
 	$(VENV_BIN)/cmake -S . -B $(CPP_BUILD) -G Ninja \
 	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV_BIN))/ninja \
-	  -DDATAFALA_BUILD_TESTS=ON -DDATAFALA_WERROR=ON $(CPP_CMAKE_ARGS)
+	  -DDATAFALA_BUILD_TESTS=ON -DDATAFALA_WERROR=ON -DDATAFALA_ASSERTIONS=ON $(CPP_CMAKE_ARGS)
 	$(VENV_BIN)/cmake --build $(CPP_BUILD) -j $(JOBS)
 
 .PHONY: cpp-test

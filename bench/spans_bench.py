@@ -43,7 +43,8 @@ def throughput_section(report, s, texts, paired, loop_extract_all, cell, ratio_c
                        ratio_cell(p.ratio) + " of extract_all's time", goal,
                        verdict(p.ratio.median <= bound))
     report.notes.append(
-        "find_all builds a Span (with its text) per phrase, extract_all one HumanDateExpr; with "
+        "find_all builds one Span per phrase (its text is cut at the first access), extract_all one "
+        "HumanDateExpr; with "
         "whole words the scan skips every candidate that follows a letter, digit or '_' before "
         "trying the grammar there.")
 

@@ -47,7 +47,7 @@ configure_and_build() { # dir compiler engine
   cmake -S . -B "$dir" -G Ninja -DCMAKE_MAKE_PROGRAM="$(command -v ninja)" \
     -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDATAFALA_FUZZ=ON -DDATAFALA_FUZZ_ENGINE="$3" -DDATAFALA_SANITIZE=address,undefined \
-    -DDATAFALA_WERROR=ON >/dev/null
+    -DDATAFALA_WERROR=ON -DDATAFALA_ASSERTIONS=ON >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 

@@ -41,6 +41,7 @@ echo "Building datafala with address,undefined sanitizers into $venv" >&2
   PATH="$venv/bin:$PATH" CXX="$cxx" CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-2}" \
     "$venv/bin/python" -m pip install -q --no-build-isolation --no-deps --force-reinstall \
     -C cmake.define.DATAFALA_SANITIZE=address,undefined -C cmake.define.DATAFALA_WERROR=ON \
+    -C cmake.define.DATAFALA_ASSERTIONS=ON \
     -C cmake.build-type=RelWithDebInfo -C "build-dir=build/sanitize-{wheel_tag}" .
 )
 

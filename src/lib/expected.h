@@ -5,6 +5,7 @@
 // core throws.
 #pragma once
 
+#include <cassert>
 #include <memory>
 #include <type_traits>
 #include <utility>
@@ -28,8 +29,10 @@ struct Unit {
 // A tagged union rather than a std::variant: rules create and drop one of
 // these at every position a scan tries, and the union's destructor and moves
 // inline to a test and a copy where the variant's go through a visit.
+// Reading the alternative it does not hold is a bug, caught by an assertion
+// in builds that have them (DATAFALA_ASSERTIONS).
 template <class T, class E>
-class Expected {
+class [[nodiscard]] Expected {
  public:
   using value_type = T;
   using error_type = E;
@@ -86,18 +89,18 @@ class Expected {
   bool has_value() const { return has_value_; }
   explicit operator bool() const { return has_value_; }
 
-  T& value() & { return value_; }
-  const T& value() const& { return value_; }
-  T&& value() && { return std::move(value_); }
-  T& operator*() & { return value_; }
-  const T& operator*() const& { return value_; }
-  T&& operator*() && { return std::move(value_); }
-  T* operator->() { return &value_; }
-  const T* operator->() const { return &value_; }
+  T& value() & { return (assert(has_value_), value_); }
+  const T& value() const& { return (assert(has_value_), value_); }
+  T&& value() && { return (assert(has_value_), std::move(value_)); }
+  T& operator*() & { return value(); }
+  const T& operator*() const& { return value(); }
+  T&& operator*() && { return std::move(*this).value(); }
+  T* operator->() { return &value(); }
+  const T* operator->() const { return &value(); }
 
-  E& error() & { return error_; }
-  const E& error() const& { return error_; }
-  E&& error() && { return std::move(error_); }
+  E& error() & { return (assert(!has_value_), error_); }
+  const E& error() const& { return (assert(!has_value_), error_); }
+  E&& error() && { return (assert(!has_value_), std::move(error_)); }
 
  private:
   void destroy() {

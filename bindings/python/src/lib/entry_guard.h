@@ -7,10 +7,13 @@
 //     made) become MemoryError;
 //   - anything else, which the core is not known to throw, becomes
 //     SystemError, so that it is not mistaken for a user error.
+// In builds with assertions it also checks that the body kept the
+// interpreter's rule: null result if and only if an exception is set.
 #pragma once
 
 #include <Python.h>
 
+#include <cassert>
 #include <exception>
 #include <new>
 #include <stdexcept>
@@ -20,7 +23,11 @@ namespace datafala::python {
 template <class Body>
 PyObject* guarded(Body&& body) noexcept {
   try {
-    return body();
+    PyObject* result = body();
+    // The interpreter's rule for every call: a null result exactly when an
+    // exception is set.
+    assert((result == nullptr) == (PyErr_Occurred() != nullptr));
+    return result;
   } catch (const std::bad_alloc&) {
     return PyErr_NoMemory();
   } catch (const std::length_error&) {
