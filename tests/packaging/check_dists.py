@@ -136,7 +136,11 @@ def check_metadata(text, where):
         expect(meta[field] == value, f"{where}: {field} is {meta[field]!r}, not {value!r}")
     expect(meta.get_all("Classifier") == PYPROJECT["classifiers"],
            f"{where}: classifiers {meta.get_all('Classifier')}")
-    expect(meta.get_all("Requires-Dist") is None, f"{where}: dependencies {meta.get_all('Requires-Dist')}")
+    # No dependencies, only the test extra's.
+    extras = PYPROJECT["optional-dependencies"]
+    wanted_requires = [f'{req}; extra == "{extra}"' for extra, reqs in extras.items() for req in reqs]
+    expect(meta.get_all("Requires-Dist") == wanted_requires, f"{where}: dependencies {meta.get_all('Requires-Dist')}")
+    expect(meta.get_all("Provides-Extra") == list(extras), f"{where}: extras {meta.get_all('Provides-Extra')}")
     expect(meta.get_payload().strip() == readme.strip(), f"{where}: the description is not README.md")
 
 
