@@ -97,11 +97,11 @@ venvs:
 demo: venv
 	$(VENV_PY) examples/demo.py
 
-# Prints memory and reference counts over many calls; not a pass/fail test.
+# The leak test with more calls per path, printing each path's figures.
 LEAK_CHECK_N ?= 1000000
 .PHONY: leak-check
 leak-check: venv
-	$(VENV_PY) tests/python/leak_check.py $(LEAK_CHECK_N)
+	LEAK_CHECK_N=$(LEAK_CHECK_N) $(VENV_PY) -m pytest tests/python/test_leaks.py -s
 
 .PHONY: cpp-build
 cpp-build: test-system-packages venv-tools

@@ -15,7 +15,7 @@
 #   detect_leaks=0        CPython does not free everything at exit, by
 #                         design, so a leak report would be about it and not
 #                         about the module (leaks of the module are what
-#                         tests/python/leak_check.py measures);
+#                         tests/python/test_leaks.py measures);
 #   halt_on_error=1       the first UBSan report ends the run.
 set -euo pipefail
 

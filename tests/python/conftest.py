@@ -12,6 +12,12 @@ import sys
 import pytest
 
 
+def fresh(text: str) -> str:
+    """A new, non-interned str equal to `text`, so that its reference count
+    is the test's alone (imported by the tests that watch counts)."""
+    return "".join([text[:1], text[1:]])
+
+
 @pytest.fixture
 def run_python():
     """Runs `code` in a fresh interpreter; returns its stdout, stripped."""

@@ -6,11 +6,7 @@ from datetime import date
 import pytest
 
 import datafala
-
-
-def fresh(text):
-    # A new, non-interned str, so that nothing else shares its count.
-    return "".join([text[:1], text[1:]])
+from conftest import fresh
 
 
 PHRASE = fresh("próxima sexta")

@@ -1,12 +1,11 @@
-"""Leak check of the datafala module (a script, not a pytest test).
+"""Leaks of memory and references, path by path.
 
-Runs every path of the module N times (default 1,000,000; first argument
-overrides) and prints, per path, the resident set size before and after
-(from /proc/self/statm) and sys.getrefcount of each argument object before
-and after. A path leaks memory when its RSS keeps growing with N, and leaks
-references when a count differs.
-
-    python tests/python/leak_check.py [N]
+Runs every path of both modules N times (LEAK_CHECK_N, default 200,000)
+after a warm-up, and checks that the resident set size (from
+/proc/self/statm) grows by less than a leak of one small object per call
+would make it grow, and that sys.getrefcount of every argument object is
+what it was. `make leak-check` runs it with N = 1,000,000 and prints each
+path's figures (pytest -s).
 """
 
 import os
@@ -14,7 +13,11 @@ import sys
 import time
 from datetime import date, datetime
 
+import pytest
+
 import datafala
+import datafala_spans
+from conftest import fresh
 
 PAGE = os.sysconf("SC_PAGE_SIZE")
 
@@ -22,11 +25,6 @@ PAGE = os.sysconf("SC_PAGE_SIZE")
 def rss_kib():
     with open("/proc/self/statm") as statm:
         return int(statm.read().split()[1]) * PAGE // 1024
-
-
-def fresh(text):
-    # A new, non-interned str, so that its count is ours alone.
-    return "".join([text[:1], text[1:]])
 
 
 PT = fresh("pt-BR")
@@ -43,6 +41,14 @@ EXPR = datafala.parse("amanhã", "pt-BR")
 FIFTH = datafala.parse("quinta segunda-feira de março", "pt-BR")
 HUGE = datafala.parse("em 2147483648 dias", "pt-BR")
 CLASS = type(EXPR)
+SPAN = datafala_spans.find_all(TEXT, PT)[2]
+N = int(os.environ.get("LEAK_CHECK_N", "200000"))
+# Under a sanitizer freed memory is held back on purpose (and the test takes
+# long): the resident set size says nothing about the module there.
+pytestmark = pytest.mark.skipif("ASAN_OPTIONS" in os.environ or os.environ.get("PYTHONMALLOC") == "malloc",
+                                reason="memory figures are the sanitizer's under ASan or PYTHONMALLOC=malloc")
+# A leak of one 32-byte object per call over N calls, in KiB.
+BOUND_KIB = 32 * N // 1024 // 4
 
 
 def expect(kind, function, *args, **kwargs):
@@ -98,32 +104,31 @@ PATHS = {
         expect(UnicodeEncodeError, datafala.parse, SURROGATE, PT),
         (SURROGATE, PT),
     ),
+    "find_all": (succeed(datafala_spans.find_all, TEXT, PT), (TEXT, PT, CLASS)),
+    "find_all every position": (succeed(datafala_spans.find_all, TEXT, PT, whole_words=False), (TEXT, PT)),
+    "find_all wrong flag": (expect(TypeError, datafala_spans.find_all, TEXT, PT, whole_words=WRONG),
+                            (TEXT, PT, WRONG)),
+    "find_all unknown locale": (expect(ValueError, datafala_spans.find_all, TEXT, BAD_LOCALE),
+                                (TEXT, BAD_LOCALE)),
+    "span fields": (succeed(lambda s: (s.text, s.kind, s.expr, s.start, repr(s), s == s), SPAN), (SPAN, TEXT)),
+    "span relative_to": (succeed(SPAN.relative_to, NOW), (SPAN, NOW)),
+    "span relative_to wrong type": (expect(TypeError, SPAN.relative_to, PHRASE), (SPAN, PHRASE)),
 }
 
 
-def main():
-    n = int(sys.argv[1]) if len(sys.argv) > 1 else 1_000_000
-    print(f"Python {sys.version.split()[0]}, N = {n:,} per path")
-    print(f"{'path':<24} {'RSS before':>11} {'RSS after':>10} {'delta':>7} {'seconds':>8}  refcounts before -> after")
-    leaks = 0
-    for name, (run, watched) in PATHS.items():
-        run(min(n, 10_000))  # warm-up: caches, free lists, first date conversion
-        counts_before = [sys.getrefcount(o) for o in watched]
-        rss_before = rss_kib()
-        start = time.perf_counter()
-        run(n)
-        seconds = time.perf_counter() - start
-        rss_after = rss_kib()
-        counts_after = [sys.getrefcount(o) for o in watched]
-        if counts_after != counts_before:
-            leaks += 1
-        counts = ", ".join(f"{b}->{a}" for b, a in zip(counts_before, counts_after)) or "-"
-        print(
-            f"{name:<24} {rss_before:>8} KiB {rss_after:>6} KiB {rss_after - rss_before:>+7} {seconds:>8.2f}  {counts}"
-        )
-    print("reference counts changed on", leaks, "path(s)")
-    return 1 if leaks else 0
-
-
-if __name__ == "__main__":
-    sys.exit(main())
+@pytest.mark.parametrize("name", list(PATHS))
+def test_no_leak(name):
+    run, watched = PATHS[name]
+    run(min(N, 10_000))  # warm-up: caches, free lists, first date conversion
+    counts_before = [sys.getrefcount(o) for o in watched]
+    rss_before = rss_kib()
+    start = time.perf_counter()
+    run(N)
+    seconds = time.perf_counter() - start
+    rss_after = rss_kib()
+    counts_after = [sys.getrefcount(o) for o in watched]
+    counts = ", ".join(f"{b}->{a}" for b, a in zip(counts_before, counts_after)) or "-"
+    print(f"\n{name:<28} N={N:,} RSS {rss_before} -> {rss_after} KiB ({rss_after - rss_before:+}) "
+          f"in {seconds:.2f} s; refcounts {counts}")
+    assert counts_after == counts_before
+    assert rss_after - rss_before < BOUND_KIB, f"RSS grew by {rss_after - rss_before} KiB over {N:,} calls"
