@@ -33,103 +33,36 @@ def text_function(request):
 
 # --- parse and extract_all: the argument-count and keyword steps -------------
 
-
-def test_too_many_positional(text_function):
-    name, function = text_function
-    message = f"{name}() takes 2 positional arguments but 3 were given"
-    raises_exactly(TypeError, message, function, "hoje", PT, 1)
-    # Step 1 comes before the keywords and the conversions.
-    raises_exactly(TypeError, message, function, 1, 2, 3, text=4)
-    raises_exactly(
-        TypeError,
-        f"{name}() takes 2 positional arguments but 4 were given",
-        function,
-        "hoje",
-        PT,
-        1,
-        2,
-    )
-
-
-def test_unexpected_keyword(text_function):
-    name, function = text_function
-    raises_exactly(
-        TypeError, f"{name}() got an unexpected keyword argument 'text'", function, "hoje", PT, text=1
-    )
-    # Step 2 comes before the missing-argument step and the conversions.
-    raises_exactly(TypeError, f"{name}() got an unexpected keyword argument 'text'", function, text=1)
-    raises_exactly(TypeError, f"{name}() got an unexpected keyword argument 'text'", function, 5, text=1)
+# (positional arguments, keyword arguments, message with {name} for the
+# function's name). Each step comes before the later ones and before the
+# conversions: too many positional arguments, then each keyword in the
+# caller's order, then the missing ones.
+COUNT_AND_KEYWORD_CASES = [
+    (("hoje", PT, 1), {}, "{name}() takes 2 positional arguments but 3 were given"),
+    ((1, 2, 3), {"text": 4}, "{name}() takes 2 positional arguments but 3 were given"),
+    (("hoje", PT, 1, 2), {}, "{name}() takes 2 positional arguments but 4 were given"),
+    (("hoje", PT), {"text": 1}, "{name}() got an unexpected keyword argument 'text'"),
+    ((), {"text": 1}, "{name}() got an unexpected keyword argument 'text'"),
+    ((5,), {"text": 1}, "{name}() got an unexpected keyword argument 'text'"),
     # The keyword as the caller passed it, non-ASCII included.
-    raises_exactly(
-        TypeError,
-        f"{name}() got an unexpected keyword argument 'locale_nameção'",
-        function,
-        "hoje",
-        **{"locale_nameção": PT},
-    )
-    raises_exactly(
-        TypeError, f"{name}() got an unexpected keyword argument 'Input'", function, Input="hoje", locale_name=PT
-    )
+    (("hoje",), {"locale_nameção": PT}, "{name}() got an unexpected keyword argument 'locale_nameção'"),
+    ((), {"Input": "hoje", "locale_name": PT}, "{name}() got an unexpected keyword argument 'Input'"),
+    (("hoje",), {"input": "hoje"}, "{name}() got multiple values for argument 'input'"),
+    (("hoje", PT), {"locale_name": PT}, "{name}() got multiple values for argument 'locale_name'"),
+    (("hoje",), {"input": "x", "text": 1}, "{name}() got multiple values for argument 'input'"),
+    (("hoje",), {"text": 1, "input": "x"}, "{name}() got an unexpected keyword argument 'text'"),
+    ((), {}, "{name}() missing 2 required positional arguments: 'input' and 'locale_name'"),
+    (("hoje",), {}, "{name}() missing 1 required positional argument: 'locale_name'"),
+    ((), {"input": "hoje"}, "{name}() missing 1 required positional argument: 'locale_name'"),
+    ((), {"locale_name": PT}, "{name}() missing 1 required positional argument: 'input'"),
+    ((5,), {}, "{name}() missing 1 required positional argument: 'locale_name'"),
+]
 
 
-def test_multiple_values(text_function):
+@pytest.mark.parametrize(("args", "kwargs", "message"), COUNT_AND_KEYWORD_CASES)
+def test_argument_count_and_keywords(text_function, args, kwargs, message):
     name, function = text_function
-    raises_exactly(
-        TypeError, f"{name}() got multiple values for argument 'input'", function, "hoje", input="hoje"
-    )
-    raises_exactly(
-        TypeError,
-        f"{name}() got multiple values for argument 'locale_name'",
-        function,
-        "hoje",
-        PT,
-        locale_name=PT,
-    )
-
-
-def test_keywords_are_checked_one_by_one_in_order(text_function):
-    name, function = text_function
-    raises_exactly(
-        TypeError,
-        f"{name}() got multiple values for argument 'input'",
-        function,
-        "hoje",
-        input="x",
-        text=1,
-    )
-    raises_exactly(
-        TypeError,
-        f"{name}() got an unexpected keyword argument 'text'",
-        function,
-        "hoje",
-        text=1,
-        input="x",
-    )
-
-
-def test_missing(text_function):
-    name, function = text_function
-    raises_exactly(
-        TypeError,
-        f"{name}() missing 2 required positional arguments: 'input' and 'locale_name'",
-        function,
-    )
-    raises_exactly(
-        TypeError, f"{name}() missing 1 required positional argument: 'locale_name'", function, "hoje"
-    )
-    raises_exactly(
-        TypeError,
-        f"{name}() missing 1 required positional argument: 'locale_name'",
-        function,
-        input="hoje",
-    )
-    raises_exactly(
-        TypeError, f"{name}() missing 1 required positional argument: 'input'", function, locale_name=PT
-    )
-    # Missing is checked before conversion.
-    raises_exactly(
-        TypeError, f"{name}() missing 1 required positional argument: 'locale_name'", function, 5
-    )
+    raises_exactly(TypeError, message.format(name=name), function, *args, **kwargs)
 
 
 def test_keywords_accepted_in_any_order(text_function):
@@ -224,63 +157,19 @@ def expr():
     return datafala.parse("hoje", PT)
 
 
-def test_relative_to_too_many_positional(expr):
-    raises_exactly(
-        TypeError,
-        "HumanDateExpr.relative_to() takes 1 positional arguments but 2 were given",
-        expr.relative_to,
-        NOW,
-        NOW,
-    )
-    raises_exactly(
-        TypeError,
-        "HumanDateExpr.relative_to() takes 1 positional arguments but 3 were given",
-        expr.relative_to,
-        1,
-        2,
-        3,
-        when=4,
-    )
-
-
-def test_relative_to_unexpected_keyword(expr):
-    raises_exactly(
-        TypeError,
-        "HumanDateExpr.relative_to() got an unexpected keyword argument 'when'",
-        expr.relative_to,
-        when=NOW,
-    )
-    raises_exactly(
-        TypeError,
-        "HumanDateExpr.relative_to() got an unexpected keyword argument 'self'",
-        expr.relative_to,
-        NOW,
-        self=expr,
-    )
-
-
-def test_relative_to_multiple_values(expr):
-    raises_exactly(
-        TypeError,
-        "HumanDateExpr.relative_to() got multiple values for argument 'now'",
-        expr.relative_to,
-        NOW,
-        now=NOW,
-    )
-
-
-def test_relative_to_missing(expr):
-    raises_exactly(
-        TypeError,
-        "HumanDateExpr.relative_to() missing 1 required positional argument: 'now'",
-        expr.relative_to,
-    )
-    raises_exactly(
-        TypeError,
-        "HumanDateExpr.relative_to() missing 1 required positional argument: 'now'",
-        type(expr).relative_to,
-        expr,
-    )
+def test_relative_to_argument_count_and_keywords(expr):
+    unbound = type(expr).relative_to
+    cases = [
+        (expr.relative_to, (NOW, NOW), {}, "takes 1 positional arguments but 2 were given"),
+        (expr.relative_to, (1, 2, 3), {"when": 4}, "takes 1 positional arguments but 3 were given"),
+        (expr.relative_to, (), {"when": NOW}, "got an unexpected keyword argument 'when'"),
+        (expr.relative_to, (NOW,), {"self": expr}, "got an unexpected keyword argument 'self'"),
+        (expr.relative_to, (NOW,), {"now": NOW}, "got multiple values for argument 'now'"),
+        (expr.relative_to, (), {}, "missing 1 required positional argument: 'now'"),
+        (unbound, (expr,), {}, "missing 1 required positional argument: 'now'"),
+    ]
+    for function, args, kwargs, message in cases:
+        raises_exactly(TypeError, "HumanDateExpr.relative_to() " + message, function, *args, **kwargs)
 
 
 @pytest.mark.parametrize(
