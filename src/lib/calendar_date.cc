@@ -14,7 +14,8 @@ constexpr std::int64_t kDaysPerEra = 146097;          // days in 400 years
 constexpr std::int64_t kEpochFromMarch0 = 719468;     // 0000-03-01 to 1970-01-01
 
 // (year, month [1, 12], day [1, 31]) -> days since 1970-01-01, for years in
-// [-400000, 2^32].
+// [-399999, 2^32], and March to December of -400000: January and February
+// count with the year before, whose shift would fall below 0.
 std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
   const auto shifted = static_cast<std::uint64_t>(y - (m <= 2) + kEraShift * 400);  // >= 0
   const std::uint64_t era = shifted / 400;
@@ -96,7 +97,7 @@ std::optional<CalendarDate> CalendarDate::nth_weekday_of_month(std::int32_t year
   const std::int64_t first = days_from_civil(year, month, 1);
   const unsigned w1 = static_cast<unsigned>(weekday_from_days(first));
   const unsigned w = static_cast<unsigned>(weekday);
-  const unsigned day = 1 + (w + 7 - w1) % 7 + 7 * (static_cast<unsigned>(n) - 1);  // [1, 1786]
+  const unsigned day = 1 + (w + 7 - w1) % 7 + 7 * (static_cast<unsigned>(n) - 1);  // [1, 1785]
   if (day > days_in_month(year, month)) return std::nullopt;
   return CalendarDate(first + day - 1);
 }
