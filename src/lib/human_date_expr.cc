@@ -26,21 +26,6 @@ const char* named_day_label(NamedDay day) {
 
 }  // namespace
 
-const char* weekday_label(Weekday weekday) {
-  static constexpr const char* kNames[7] = {"Monday", "Tuesday",  "Wednesday", "Thursday",
-                                            "Friday", "Saturday", "Sunday"};
-  const auto i = static_cast<unsigned>(weekday);
-  return i < 7 ? kNames[i] : "?";
-}
-
-const char* month_label(Month month) {
-  static constexpr const char* kNames[12] = {"January", "February", "March",     "April",
-                                             "May",     "June",     "July",      "August",
-                                             "September", "October", "November", "December"};
-  const auto i = static_cast<unsigned>(month);
-  return i < 12 ? kNames[i] : "?";
-}
-
 Resolution relative_to(const HumanDateExpr& expr, CalendarDate now) {
   return std::visit(
       [now](const auto& e) -> Resolution {

@@ -21,7 +21,13 @@ enum class Month : std::uint8_t {
   December,
 };
 
-// English name of the month ("March"), for dumps and diagnostics.
-const char* month_label(Month month);
+// English name of the month ("March"), for dumps and diagnostics; "?" for a
+// value outside the enumeration.
+constexpr const char* month_label(Month month) {
+  constexpr const char* kNames[12] = {"January", "February", "March",     "April",   "May",      "June",
+                                      "July",    "August",   "September", "October", "November", "December"};
+  const auto i = static_cast<unsigned>(month);
+  return i < 12 ? kNames[i] : "?";
+}
 
 }  // namespace datafala

@@ -17,7 +17,12 @@ enum class Weekday : std::uint8_t {
   Sunday = 6,
 };
 
-// English name of the weekday ("Monday"), for dumps and diagnostics.
-const char* weekday_label(Weekday weekday);
+// English name of the weekday ("Monday"), for dumps and diagnostics; "?"
+// for a value outside the enumeration.
+constexpr const char* weekday_label(Weekday weekday) {
+  constexpr const char* kNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+  const auto i = static_cast<unsigned>(weekday);
+  return i < 7 ? kNames[i] : "?";
+}
 
 }  // namespace datafala
