@@ -1,4 +1,5 @@
-// relative_to_fuzzer: resolution of any expression against any date.
+// relative_to_fuzzer: resolution of any expression against any date, by day
+// numbers and in fields.
 //
 // The input chooses an expression (any variant; weekdays, months and named
 // days from their enumerations; any 64-bit count; any 8-bit ordinal) and a
@@ -159,6 +160,18 @@ void check_resolution(const HumanDateExpr& expr, CalendarDate now) {
   // Pure: the same answer again.
   const Resolution again = relative_to(expr, now);
   FUZZ_CHECK(again.has_value() == r.has_value() && (!r || *again == *r), "relative_to is not repeatable");
+  // In fields: the same date.
+  const FieldResolution f = relative_to_fields(expr, now, now.ymd());
+  FUZZ_CHECK(f.has_value() == r.has_value(), "relative_to_fields fails where relative_to does not, or the reverse");
+  if (r) {
+    FUZZ_CHECK(f->has_value() == r->has_value(), "relative_to_fields and relative_to disagree on none");
+    if (*r) {
+      const YearMonthDay want = (**r).ymd();
+      const YearMonthDay got = **f;
+      FUZZ_CHECK(want.year == got.year && want.month == got.month && want.day == got.day,
+                 "relative_to_fields gave another date than relative_to");
+    }
+  }
   (void)to_string(expr);
 }
 

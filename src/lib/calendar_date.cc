@@ -1,5 +1,7 @@
 #include "calendar_date.h"
 
+#include <cassert>
+
 namespace datafala {
 namespace {
 
@@ -91,15 +93,57 @@ std::optional<CalendarDate> CalendarDate::add_days(std::uint64_t days) const {
   return CalendarDate(result);
 }
 
+namespace {
+
+// The day of the month of the n-th `weekday` of year/month (n >= 1,
+// month in [1, 12], year in range), or 0 when the month lacks it.
+unsigned nth_weekday_day(std::int64_t first_day_number, std::int32_t year, unsigned month, Weekday weekday,
+                         std::uint8_t n) {
+  const unsigned w1 = static_cast<unsigned>(weekday_from_days(first_day_number));
+  const unsigned w = static_cast<unsigned>(weekday);
+  const unsigned day = 1 + (w + 7 - w1) % 7 + 7 * (static_cast<unsigned>(n) - 1);  // [1, 1785]
+  return day <= days_in_month(year, month) ? day : 0;
+}
+
+}  // namespace
+
 std::optional<CalendarDate> CalendarDate::nth_weekday_of_month(std::int32_t year, unsigned month,
                                                                Weekday weekday, std::uint8_t n) {
   if (n == 0 || year < kMinYear || year > kMaxYear || month < 1 || month > 12) return std::nullopt;
   const std::int64_t first = days_from_civil(year, month, 1);
-  const unsigned w1 = static_cast<unsigned>(weekday_from_days(first));
-  const unsigned w = static_cast<unsigned>(weekday);
-  const unsigned day = 1 + (w + 7 - w1) % 7 + 7 * (static_cast<unsigned>(n) - 1);  // [1, 1785]
-  if (day > days_in_month(year, month)) return std::nullopt;
+  const unsigned day = nth_weekday_day(first, year, month, weekday, n);
+  if (day == 0) return std::nullopt;
   return CalendarDate(first + day - 1);
+}
+
+std::optional<YearMonthDay> CalendarDate::nth_weekday_of_month_fields(std::int32_t year, unsigned month,
+                                                                      Weekday weekday, std::uint8_t n) {
+  if (n == 0 || year < kMinYear || year > kMaxYear || month < 1 || month > 12) return std::nullopt;
+  const unsigned day = nth_weekday_day(days_from_civil(year, month, 1), year, month, weekday, n);
+  if (day == 0) return std::nullopt;
+  return YearMonthDay{year, month, day};
+}
+
+std::optional<YearMonthDay> CalendarDate::add_days_to_fields(YearMonthDay fields, std::uint64_t days) const {
+  assert(fields.year == ymd().year && fields.month == ymd().month && fields.day == ymd().day);
+  if (days >= 28) {
+    const std::optional<CalendarDate> later = add_days(days);
+    if (!later) return std::nullopt;
+    return later->ymd();
+  }
+  // Fewer days than any month has: the result is in this month or the next.
+  YearMonthDay out = fields;
+  out.day += static_cast<unsigned>(days);
+  const unsigned length = days_in_month(out.year, out.month);
+  if (out.day > length) {
+    out.day -= length;
+    if (++out.month > 12) {
+      out.month = 1;
+      if (out.year == kMaxYear) return std::nullopt;  // past 262142-12-31
+      ++out.year;
+    }
+  }
+  return out;
 }
 
 }  // namespace datafala

@@ -57,6 +57,16 @@ class CalendarDate {
   static std::optional<CalendarDate> nth_weekday_of_month(std::int32_t year, unsigned month,
                                                           Weekday weekday, std::uint8_t n);
 
+  // The same two operations for a caller that holds the fields of the date
+  // and wants those of the result, as a date object of another library
+  // does: equal to add_days(days)->ymd() and nth_weekday_of_month(...)->
+  // ymd(), without turning a day number back into fields where the result
+  // lies in the same month or the next (a count below 28 days) or is an
+  // n-th weekday. `fields` must be this date's own: ymd() == fields.
+  std::optional<YearMonthDay> add_days_to_fields(YearMonthDay fields, std::uint64_t days) const;
+  static std::optional<YearMonthDay> nth_weekday_of_month_fields(std::int32_t year, unsigned month,
+                                                                 Weekday weekday, std::uint8_t n);
+
   // Days since 1970-01-01 (negative before it).
   std::int64_t day_number() const { return days_; }
 

@@ -5,11 +5,6 @@
 namespace datafala {
 namespace {
 
-Resolution add(CalendarDate now, std::uint64_t days) {
-  if (auto date = now.add_days(days)) return std::optional<CalendarDate>(*date);
-  return Unexpected(ResolutionError::DateOutOfRange);
-}
-
 // (w - r) mod 7 in [0, 6]: days from the reference weekday r to weekday w.
 std::uint64_t days_until(Weekday w, CalendarDate now) {
   return (static_cast<unsigned>(w) + 7 - static_cast<unsigned>(now.weekday())) % 7;
@@ -26,31 +21,69 @@ const char* named_day_label(NamedDay day) {
 
 }  // namespace
 
-Resolution relative_to(const HumanDateExpr& expr, CalendarDate now) {
+namespace {
+
+// Both resolutions, one rule: each variant is a number of days to add to
+// the reference date, except the n-th weekday of a month, which is looked
+// up in the reference date's year. `Calendar` does the adding and the
+// looking up, on day numbers or on fields.
+template <class Calendar>
+auto resolve(const HumanDateExpr& expr, CalendarDate now, const Calendar& calendar) {
+  using Result = decltype(calendar.add(0));
   return std::visit(
-      [now](const auto& e) -> Resolution {
+      [&](const auto& e) -> Result {
         using E = std::decay_t<decltype(e)>;
         if constexpr (std::is_same_v<E, NamedDay>) {
-          switch (e) {
-            case NamedDay::Today: return std::optional<CalendarDate>(now);
-            case NamedDay::Tomorrow: return add(now, 1);
-            case NamedDay::DayAfterTomorrow: return add(now, 2);
-          }
-          return std::optional<CalendarDate>(now);
+          return calendar.add(static_cast<std::uint64_t>(e));  // Today 0, Tomorrow 1, ... 2
         } else if constexpr (std::is_same_v<E, InNDays>) {
-          return add(now, e.days);
+          return calendar.add(e.days);
         } else if constexpr (std::is_same_v<E, ThisWeekWeekday>) {
-          return add(now, days_until(e.weekday, now));
+          return calendar.add(days_until(e.weekday, now));
         } else if constexpr (std::is_same_v<E, NextWeekWeekday>) {
-          return add(now, days_until(e.weekday, now) + 7);
+          return calendar.add(days_until(e.weekday, now) + 7);
         } else {
           static_assert(std::is_same_v<E, OrdinalWeekdayOfMonth>);
-          return CalendarDate::nth_weekday_of_month(now.year(), static_cast<unsigned>(e.month) + 1,
-                                                    e.weekday,
-                                                    static_cast<std::uint8_t>(e.ordinal + 1));
+          return calendar.nth(static_cast<unsigned>(e.month) + 1, e.weekday, static_cast<std::uint8_t>(e.ordinal + 1));
         }
       },
       expr);
+}
+
+static_assert(static_cast<unsigned>(NamedDay::Today) == 0 && static_cast<unsigned>(NamedDay::Tomorrow) == 1 &&
+              static_cast<unsigned>(NamedDay::DayAfterTomorrow) == 2);
+
+struct DayNumbers {
+  CalendarDate now;
+  Resolution add(std::uint64_t days) const {
+    if (days == 0) return std::optional<CalendarDate>(now);
+    if (auto date = now.add_days(days)) return std::optional<CalendarDate>(*date);
+    return Unexpected(ResolutionError::DateOutOfRange);
+  }
+  Resolution nth(unsigned month, Weekday weekday, std::uint8_t n) const {
+    return CalendarDate::nth_weekday_of_month(now.year(), month, weekday, n);
+  }
+};
+
+struct Fields {
+  CalendarDate now;
+  YearMonthDay now_fields;
+  FieldResolution add(std::uint64_t days) const {
+    if (auto fields = now.add_days_to_fields(now_fields, days)) return std::optional<YearMonthDay>(*fields);
+    return Unexpected(ResolutionError::DateOutOfRange);
+  }
+  FieldResolution nth(unsigned month, Weekday weekday, std::uint8_t n) const {
+    return CalendarDate::nth_weekday_of_month_fields(now_fields.year, month, weekday, n);
+  }
+};
+
+}  // namespace
+
+Resolution relative_to(const HumanDateExpr& expr, CalendarDate now) {
+  return resolve(expr, now, DayNumbers{now});
+}
+
+FieldResolution relative_to_fields(const HumanDateExpr& expr, CalendarDate now, YearMonthDay now_fields) {
+  return resolve(expr, now, Fields{now, now_fields});
 }
 
 std::string to_string(const HumanDateExpr& expr) {

@@ -69,6 +69,14 @@ using Resolution = Expected<std::optional<CalendarDate>, ResolutionError>;
 // allocation. Fails only when an addition of days leaves the date range.
 Resolution relative_to(const HumanDateExpr& expr, CalendarDate now);
 
+// The same resolution in fields, for a caller that holds the reference
+// date's (a date object of another library) and wants the result's:
+// equal to relative_to(expr, now) read through ymd(), with fewer
+// conversions between fields and day numbers. `now_fields` must be
+// now.ymd().
+using FieldResolution = Expected<std::optional<YearMonthDay>, ResolutionError>;
+FieldResolution relative_to_fields(const HumanDateExpr& expr, CalendarDate now, YearMonthDay now_fields);
+
 // A readable dump of the expression: "NamedDay{Today}", "InNDays{3}",
 // "OrdinalWeekdayOfMonth{March, Monday, 0}".
 std::string to_string(const HumanDateExpr& expr);

@@ -1,6 +1,7 @@
 #include <cstdint>
 #include <limits>
 #include <type_traits>
+#include <vector>
 
 #include "test_support.h"
 
@@ -96,6 +97,47 @@ TEST(RelativeTo, WeekdayGrid) {
       EXPECT_EQ(a.weekday(), weekday);
       EXPECT_EQ(a.day_number() - now.day_number(), static_cast<std::int64_t>((w + 7 - r) % 7));
       EXPECT_EQ(b.day_number() - a.day_number(), 7);
+    }
+  }
+}
+
+// relative_to_fields must be relative_to read through ymd(), for every kind
+// of expression and reference dates at every month's end, the leap days,
+// and both ends of the range.
+TEST(RelativeTo, InFieldsAgreesWithDayNumbers) {
+  std::vector<HumanDateExpr> exprs = {NamedDay::Today, NamedDay::Tomorrow, NamedDay::DayAfterTomorrow};
+  for (const std::uint64_t n : {0ull, 1ull, 13ull, 27ull, 28ull, 29ull, 31ull, 365ull, 2147483647ull, 2147483648ull}) {
+    exprs.push_back(InNDays{n});
+  }
+  for (unsigned w = 0; w < 7; ++w) {
+    exprs.push_back(ThisWeekWeekday{static_cast<Weekday>(w)});
+    exprs.push_back(NextWeekWeekday{static_cast<Weekday>(w)});
+    for (unsigned m = 0; m < 12; ++m) {
+      for (std::uint8_t n : {0, 3, 4, 5, 255}) {
+        exprs.push_back(OrdinalWeekdayOfMonth{static_cast<Month>(m), static_cast<Weekday>(w), n});
+      }
+    }
+  }
+  std::vector<CalendarDate> nows = {CalendarDate::min(), CalendarDate::max()};
+  for (const std::int32_t y : {-262143, -1, 0, 1900, 2000, 2023, 2024, 9999, 262142}) {
+    for (unsigned m = 1; m <= 12; ++m) {
+      for (const unsigned d : {1u, 15u, 27u, 28u, 29u, 30u, 31u}) {
+        if (auto now = CalendarDate::from_ymd(y, m, d)) nows.push_back(*now);
+      }
+    }
+  }
+  for (const CalendarDate now : nows) {
+    for (const HumanDateExpr& expr : exprs) {
+      const Resolution by_days = relative_to(expr, now);
+      const FieldResolution by_fields = relative_to_fields(expr, now, now.ymd());
+      ASSERT_EQ(by_days.has_value(), by_fields.has_value()) << to_string(expr) << " " << ymd(now);
+      if (!by_days) continue;
+      ASSERT_EQ(by_days->has_value(), by_fields->has_value()) << to_string(expr) << " " << ymd(now);
+      if (!*by_days) continue;
+      const YearMonthDay want = (*by_days)->ymd();
+      const YearMonthDay got = **by_fields;
+      EXPECT_TRUE(want.year == got.year && want.month == got.month && want.day == got.day)
+          << to_string(expr) << " from " << ymd(now) << ": " << got.year << "-" << got.month << "-" << got.day;
     }
   }
 }

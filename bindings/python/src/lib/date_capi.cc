@@ -31,7 +31,8 @@ const PyDateTime_CAPI* date_capi() {
 
 }  // namespace
 
-bool convert_date(const char* parameter, PyObject* object, std::optional<CalendarDate>& out) {
+bool convert_date(const char* parameter, PyObject* object, std::optional<CalendarDate>& out,
+                  YearMonthDay& fields) {
   const PyDateTime_CAPI* capi = date_capi();
   if (capi == nullptr) return false;
   if (!PyObject_TypeCheck(object, capi->DateType)) {
@@ -43,7 +44,8 @@ bool convert_date(const char* parameter, PyObject* object, std::optional<Calenda
   const int year = PyDateTime_GET_YEAR(object);
   const int month = PyDateTime_GET_MONTH(object);
   const int day = PyDateTime_GET_DAY(object);
-  out = CalendarDate::from_ymd(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  fields = {year, static_cast<unsigned>(month), static_cast<unsigned>(day)};
+  out = CalendarDate::from_ymd(fields.year, fields.month, fields.day);
   if (!out) {
     PyErr_SetString(PyExc_ValueError, "invalid or out-of-range date");
     return false;
@@ -51,10 +53,9 @@ bool convert_date(const char* parameter, PyObject* object, std::optional<Calenda
   return true;
 }
 
-PyObject* make_date(CalendarDate date) {
+PyObject* make_date(YearMonthDay ymd) {
   const PyDateTime_CAPI* capi = date_capi();
   if (capi == nullptr) return nullptr;
-  const YearMonthDay ymd = date.ymd();
   if (ymd.year < 1 || ymd.year > 9999) {
     PyErr_SetString(PyExc_OverflowError, "date value out of range");
     return nullptr;

@@ -19,10 +19,12 @@ namespace datafala::python {
 // are read from the object's date data, so Python-level overrides of
 // year/month/day are not consulted. Wrong type: TypeError with the prefix
 // "argument '<parameter>': "; fields that form no CalendarDate: ValueError.
-bool convert_date(const char* parameter, PyObject* object, std::optional<CalendarDate>& out);
+// `fields` gets the date's fields as read from the object.
+bool convert_date(const char* parameter, PyObject* object, std::optional<CalendarDate>& out,
+                  YearMonthDay& fields);
 
-// A new exact datetime.date for `date`; OverflowError "date value out of
+// A new exact datetime.date of `fields`; OverflowError "date value out of
 // range" when it lies outside the years 1 to 9999.
-PyObject* make_date(CalendarDate date);
+PyObject* make_date(YearMonthDay fields);
 
 }  // namespace datafala::python

@@ -116,8 +116,11 @@ PyObject* resolve_expr(const Signature<1>& signature, const HumanDateExpr& expr,
   std::array<PyObject*, 1> arguments{};  // borrowed from the caller's vector
   if (!parse_arguments(signature, args, nargsf, kwnames, arguments)) return nullptr;
   std::optional<CalendarDate> now;
-  if (!convert_date("now", arguments[0], now)) return nullptr;
-  const Resolution resolved = datafala::relative_to(expr, *now);
+  YearMonthDay now_fields{};
+  if (!convert_date("now", arguments[0], now, now_fields)) return nullptr;
+  // In fields: the date object gives them and takes them, so no day number
+  // need be turned back into fields.
+  const FieldResolution resolved = datafala::relative_to_fields(expr, *now, now_fields);
   if (!resolved) {
     PyErr_SetString(PyExc_OverflowError, "date value out of range");
     return nullptr;
