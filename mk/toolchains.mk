@@ -9,7 +9,9 @@
 #                     (ctest, in build/clang), then the module, built into
 #                     $(VENV_ROOT)/clang-<major.minor>, and pytest against it
 #
-# Both install their Debian packages and build with warnings as errors.
+# Both install their Debian packages and build with warnings as errors, and
+# both are part of `make test` (about 5 and 3 minutes from a fresh build tree
+# on the 2-CPU machine).
 
 ARM64_SYSTEM_PACKAGES := g++-aarch64-linux-gnu qemu-user googletest
 CLANG_SYSTEM_PACKAGES := clang-14 libc++-14-dev libc++abi-14-dev googletest
@@ -31,3 +33,5 @@ clang-test: venv-tools
 	@$(ENSURE_PACKAGES) $(CLANG_SYSTEM_PACKAGES)
 	@tools/venv.sh --tools-only $(CLANG_PYTHON) $(CLANG_VENV)
 	$(toolchains_sh) clang $(CLANG_VENV) $(PYTEST_ARGS)
+
+EXTRA_TEST_TARGETS += arm64-test clang-test

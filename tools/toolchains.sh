@@ -49,7 +49,7 @@ build_googletest() { # build-dir prefix cmake-args...
   local dir="$1" prefix="$2"
   shift 2
   [ -f "$gtest_src/CMakeLists.txt" ] || { echo "error: no GoogleTest sources in $gtest_src (Debian package googletest)" >&2; exit 1; }
-  configure "$dir" -S "$gtest_src" -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
+  configure "$dir" -S "$gtest_src" -Wno-dev -DCMAKE_BUILD_TYPE=Release -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
     -DCMAKE_INSTALL_PREFIX="$prefix" "$@"
   cmake --build "$dir" -j "$jobs" >/dev/null
   cmake --install "$dir" >/dev/null

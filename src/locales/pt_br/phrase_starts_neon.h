@@ -3,6 +3,12 @@
 // check). It reads the nibble tables that phrase_starts.cc builds at
 // compile time for the AVX2 kernel and lets through the same superset of
 // phrase starts; phrase_starts.cc then checks each candidate exactly.
+//
+// Two hand-written kernels rather than one written against a portable SIMD
+// library with runtime dispatch: Highway 1.0.3 (Debian's libhwy-dev), on
+// its AVX2 target, took about 15% more time per block mask than the AVX2
+// kernel here, and Debian ships it as a shared library only, which the
+// wheel would have to bundle, for some forty lines of kernel.
 #pragma once
 
 #if defined(__aarch64__)
