@@ -94,9 +94,11 @@ cmd_clang() {
     --force-reinstall -C cmake.define.DATAFALA_WERROR=ON -C cmake.define.CMAKE_CXX_FLAGS=-stdlib=libc++ \
     -C "build-dir=build/clang-{wheel_tag}" .
   # A module built by g++ would pass the same tests without checking anything.
-  local module
+  local module libraries
   module="$(cd /tmp && "$venv/bin/python" -c 'import importlib.util as u; print(u.find_spec("datafala").origin)')"
-  if ! ldd "$module" | grep -q 'libc++'; then
+  # Read whole first: `ldd | grep -q` can end ldd by SIGPIPE, a failure under pipefail.
+  libraries="$(ldd "$module")"
+  if ! grep -q 'libc++' <<<"$libraries"; then
     echo "error: $module is not linked with libc++" >&2
     exit 1
   fi
