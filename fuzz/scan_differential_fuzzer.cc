@@ -11,7 +11,9 @@
 //    of the padded text finds what it finds in t;
 //  - phrase_start_mask(t, b) for every block: bits only at ASCII bytes of
 //    t, and the grammar fails with Backtrack at every position whose bit is
-//    clear, and at the end of the text.
+//    clear, and at the end of the text; and the mask has exactly the bits
+//    of the scalar test may_start_phrase, so the vector kernel of the build
+//    (AVX2, NEON) agrees with it block by block.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +22,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
+#include "locales/pt_br/phrase_starts.h"
 
 namespace datafala::fuzz {
 namespace {
@@ -36,8 +39,10 @@ void check_masks(std::string_view text) {
   FUZZ_CHECK(backtracks_at(text, text.size()), "the grammar does not fail at the end of the text");
   for (std::size_t block = 0; block < text.size(); block += 64) {
     const std::uint64_t mask = grammar.phrase_start_mask(text, block);
+    std::uint64_t scalar = 0;
     for (std::size_t i = 0; i < 64; ++i) {
       const std::size_t q = block + i;
+      if (q < text.size() && locales::pt_br::may_start_phrase(text, q)) scalar |= std::uint64_t{1} << i;
       if ((mask >> i) & 1) {
         FUZZ_CHECK(q < text.size() && static_cast<unsigned char>(text[q]) < 0x80,
                    "phrase_start_mask set a bit past the end or at a non-ASCII byte");
@@ -45,6 +50,7 @@ void check_masks(std::string_view text) {
         FUZZ_CHECK(backtracks_at(text, q), "phrase_start_mask cleared the bit of a phrase start");
       }
     }
+    FUZZ_CHECK(mask == scalar, "phrase_start_mask differs from the scalar test may_start_phrase");
   }
 }
 

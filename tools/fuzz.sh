@@ -15,6 +15,12 @@
 # shared). It exits 1 when any target found something. Extra libFuzzer flags come from
 # FUZZ_ARGS (space-separated, e.g. FUZZ_ARGS='-max_len=1024'); the compiler
 # from FUZZ_CXX (default clang++-14). cmake and ninja are looked up on PATH.
+#
+# `replay` can build for another machine and run there through an emulator:
+# FUZZ_REPLAY_BUILD names its build directory (default build/fuzz/replay),
+# FUZZ_CMAKE_ARGS adds CMake arguments (space-separated, e.g. a toolchain
+# file) and FUZZ_EMULATOR is the command each replay runs under (e.g.
+# 'qemu-aarch64 -L /usr/aarch64-linux-gnu').
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -25,7 +31,7 @@ targets_all=(parse_fuzzer extract_all_fuzzer relative_to_fuzzer scan_differentia
 # artifacts/, logs/, summary.txt), which a fresh configuration leaves alone.
 fuzz_dir=build/fuzz
 fuzz_build=$fuzz_dir/libfuzzer
-replay_build=$fuzz_dir/replay
+replay_build=${FUZZ_REPLAY_BUILD:-$fuzz_dir/replay}
 jobs="${CMAKE_BUILD_PARALLEL_LEVEL:-2}"
 cxx="${FUZZ_CXX:-clang++-14}"
 
@@ -44,10 +50,12 @@ configure_and_build() { # dir compiler engine
   local dir="$1" compiler
   compiler="$(command -v "$2")" || { echo "error: $2 not found" >&2; exit 1; }
   fresh_build_dir "$dir" "$compiler"
+  # shellcheck disable=SC2206  # FUZZ_CMAKE_ARGS is split on spaces on purpose
+  local extra=(${FUZZ_CMAKE_ARGS:-})
   cmake -S . -B "$dir" -G Ninja -DCMAKE_MAKE_PROGRAM="$(command -v ninja)" \
     -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DDATAFALA_FUZZ=ON -DDATAFALA_FUZZ_ENGINE="$3" -DDATAFALA_SANITIZE=address,undefined \
-    -DDATAFALA_WERROR=ON -DDATAFALA_ASSERTIONS=ON >/dev/null
+    -DDATAFALA_WERROR=ON -DDATAFALA_ASSERTIONS=ON "${extra[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -70,6 +78,8 @@ cmd_build() {
 cmd_replay() {
   configure_and_build "$replay_build" "${CXX:-c++}" replay
   sanitizer_environment
+  # shellcheck disable=SC2206  # FUZZ_EMULATOR is split on spaces on purpose
+  local emulator=(${FUZZ_EMULATOR:-})
   local target dirs d
   for target in "${targets_all[@]}"; do
     dirs=()
@@ -77,7 +87,7 @@ cmd_replay() {
       [ -d "$d" ] && dirs+=("$d")
     done
     [ "${#dirs[@]}" -eq 0 ] && continue
-    "$replay_build/fuzz/$target" "${dirs[@]}"
+    "${emulator[@]}" "$replay_build/fuzz/$target" "${dirs[@]}"
   done
 }
 

@@ -188,6 +188,7 @@ TEST(PhraseStarts, NextPhraseStartIsTheFirstPositionTheScalarTestAccepts) {
 // The block masks that the text scan reads must mark exactly the positions
 // that the scalar test accepts, in full blocks and in the last, short one.
 TEST(PhraseStarts, BlockMasksMarkExactlyThePositionsTheScalarTestAccepts) {
+  SCOPED_TRACE("kernel " + std::string(phrase_starts_kernel()));
   std::vector<std::string> inputs = texts();
   for (int pad = 0; pad < 140; pad += 3) {
     inputs.push_back(std::string(static_cast<std::size_t>(pad), 'x') + "seg" + std::string(70, 'y') + "em ");
@@ -204,6 +205,18 @@ TEST(PhraseStarts, BlockMasksMarkExactlyThePositionsTheScalarTestAccepts) {
           << "block " << block << " of " << testing::PrintToString(text);
     }
   }
+}
+
+// The vector kernels are compiled in by the target's macros; a build that
+// lost one would still pass the checks above, on the scalar loop alone.
+TEST(PhraseStarts, FullBlocksRunTheTargetsVectorKernel) {
+#if defined(__aarch64__)
+  EXPECT_EQ(phrase_starts_kernel(), "neon");
+#elif defined(__x86_64__)
+  EXPECT_EQ(phrase_starts_kernel(), __builtin_cpu_supports("avx2") ? "avx2" : "scalar");
+#else
+  EXPECT_EQ(phrase_starts_kernel(), "scalar");
+#endif
 }
 
 TEST(PhraseStarts, Edges) {

@@ -10,6 +10,7 @@
 #endif
 
 #include "../../lib/combinators/primitives.h"
+#include "phrase_starts_neon.h"
 #include "words.h"
 
 namespace datafala::locales::pt_br {
@@ -190,6 +191,17 @@ inline bool starts_here(const unsigned char* p) {
   return pair != 0 && ((kPairs.third[pair - 1][p[2] >> 6] >> (p[2] & 63)) & 1);
 }
 
+// The candidates of `mask` (bit i: position p + i) that pass the exact test.
+inline std::uint64_t exact_starts(const unsigned char* p, std::uint64_t mask) {
+  std::uint64_t exact = 0;
+  while (mask != 0) {
+    const int i = __builtin_ctzll(mask);
+    if (starts_here(p + i)) exact |= std::uint64_t{1} << i;
+    mask &= mask - 1;
+  }
+  return exact;
+}
+
 }  // namespace
 
 bool may_start_phrase(std::string_view text, std::size_t pos) {
@@ -232,13 +244,7 @@ __attribute__((target("avx2"))) std::uint64_t block_mask_avx2(const unsigned cha
   // Leave the wide registers clean before running scalar code: with their
   // upper halves dirty, later SSE code stalls on some processors.
   _mm256_zeroupper();
-  std::uint64_t exact = 0;
-  while (mask != 0) {
-    const int i = __builtin_ctzll(mask);
-    if (starts_here(p + i)) exact |= std::uint64_t{1} << i;
-    mask &= mask - 1;
-  }
-  return exact;
+  return exact_starts(p, mask);
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -246,12 +252,37 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 }  // namespace
 #endif
 
+#if defined(__aarch64__)
+namespace {
+
+// The candidates of 64 positions from p, each checked exactly. Reads p[0]
+// to p[65].
+std::uint64_t block_mask_neon(const unsigned char* p) {
+  return exact_starts(p, neon::candidates64(p, kNibbleClasses.low, kNibbleClasses.high));
+}
+
+}  // namespace
+#endif
+
+std::string_view phrase_starts_kernel() {
+#if defined(__x86_64__)
+  if (kFitsNibbleClasses && kHasAvx2) return "avx2";
+#elif defined(__aarch64__)
+  if (kFitsNibbleClasses) return "neon";
+#endif
+  return "scalar";
+}
+
 std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_start) {
   const std::size_t size = text.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
 #if defined(__x86_64__)
   if constexpr (kFitsNibbleClasses) {
     if (kHasAvx2 && block_start + 66 <= size) return block_mask_avx2(bytes + block_start);
+  }
+#elif defined(__aarch64__)
+  if constexpr (kFitsNibbleClasses) {
+    if (block_start + 66 <= size) return block_mask_neon(bytes + block_start);
   }
 #endif
   std::uint64_t mask = 0;

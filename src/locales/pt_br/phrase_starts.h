@@ -24,4 +24,9 @@ std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_st
 // Whether a phrase may begin at `pos` (the scalar form of the same test).
 bool may_start_phrase(std::string_view text, std::size_t pos);
 
+// The kernel `phrase_starts_in_block` runs on this machine for full blocks:
+// "avx2", "neon" or "scalar". Tests name it, so a check of the block masks
+// says which kernel it checked.
+std::string_view phrase_starts_kernel();
+
 }  // namespace datafala::locales::pt_br

@@ -1,0 +1,60 @@
+// phrase_starts_neon.h: the NEON form of the phrase-start classification,
+// for AArch64, where NEON is part of the base instruction set (no runtime
+// check). It reads the nibble tables that phrase_starts.cc builds at
+// compile time for the AVX2 kernel and lets through the same superset of
+// phrase starts; phrase_starts.cc then checks each candidate exactly.
+//
+// Two hand-written kernels rather than one written against a portable SIMD
+// library with runtime dispatch: Highway 1.0.3 (Debian's libhwy-dev), on
+// its AVX2 target, took about 15% more time per block mask than the AVX2
+// kernel here, and Debian ships it as a shared library only, which the
+// wheel would have to bundle, for some forty lines of kernel.
+#pragma once
+
+#if defined(__aarch64__)
+#include <arm_neon.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace datafala::locales::pt_br::neon {
+
+// One table per position of a phrase start (first, second, third byte):
+// the class bits of each low nibble and of each high nibble.
+using NibbleTables = std::array<std::array<std::uint8_t, 16>, 3>;
+
+// The class bits of the 16 bytes at p + position, as that position of a
+// phrase start.
+inline uint8x16_t classify(const unsigned char* p, std::size_t position, const NibbleTables& low,
+                           const NibbleTables& high) {
+  const uint8x16_t v = vld1q_u8(p + position);
+  const uint8x16_t lo = vqtbl1q_u8(vld1q_u8(low[position].data()), vandq_u8(v, vdupq_n_u8(0x0F)));
+  const uint8x16_t hi = vqtbl1q_u8(vld1q_u8(high[position].data()), vshrq_n_u8(v, 4));
+  return vandq_u8(lo, hi);
+}
+
+// 0xFF at each of the 16 positions from p where a phrase may begin, else 0.
+inline uint8x16_t candidates16(const unsigned char* p, const NibbleTables& low, const NibbleTables& high) {
+  const uint8x16_t hits =
+      vandq_u8(classify(p, 0, low, high), vandq_u8(classify(p, 1, low, high), classify(p, 2, low, high)));
+  return vtstq_u8(hits, hits);
+}
+
+// Positions i in [0, 64) of the block at p where a phrase may begin, as a
+// bit mask. Reads p[0] to p[65].
+inline std::uint64_t candidates64(const unsigned char* p, const NibbleTables& low, const NibbleTables& high) {
+  // NEON has no byte movemask: keep bit (i % 8) of byte i, then three rounds
+  // of pairwise adds fold each run of eight bytes into one byte of the mask.
+  const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  const uint8x16_t m0 = vandq_u8(candidates16(p, low, high), weights);
+  const uint8x16_t m1 = vandq_u8(candidates16(p + 16, low, high), weights);
+  const uint8x16_t m2 = vandq_u8(candidates16(p + 32, low, high), weights);
+  const uint8x16_t m3 = vandq_u8(candidates16(p + 48, low, high), weights);
+  uint8x16_t folded = vpaddq_u8(vpaddq_u8(m0, m1), vpaddq_u8(m2, m3));
+  folded = vpaddq_u8(folded, folded);
+  return vgetq_lane_u64(vreinterpretq_u64_u8(folded), 0);
+}
+
+}  // namespace datafala::locales::pt_br::neon
+#endif
