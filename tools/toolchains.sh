@@ -59,7 +59,7 @@ build_googletest() { # build-dir prefix cmake-args...
 core_and_tests() { # build-dir gtest-dir cmake-args...
   local dir="$1" gtest_dir="$2"
   shift 2
-  configure "$dir" -S . -DDATAFALA_BUILD_TESTS=ON -DDATAFALA_WERROR=ON -DGTest_DIR="$gtest_dir" "$@"
+  configure "$dir" -S . -DDATAFALA_BUILD_TESTS=ON -DDATAFALA_WERROR=ON -DDATAFALA_ASSERTIONS=ON -DGTest_DIR="$gtest_dir" "$@"
   cmake --build "$dir" -j "$jobs"
   ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "${ctest_args[@]}"
 }
