@@ -42,7 +42,8 @@ VENV_PY = $(VENV_BIN)/python
 DATAFALA_CMAKE_DEFINES ?= DATAFALA_WERROR=ON
 export DATAFALA_CMAKE_DEFINES
 
-CPP_BUILD := build/cpp
+# The dev preset's tree (CMakePresets.json), so `ctest --preset dev` shares it.
+CPP_BUILD := build/dev
 CPP_CMAKE_ARGS ?=
 CTEST_ARGS ?=
 PYTEST_ARGS ?=
@@ -53,6 +54,7 @@ need_pythons = $(if $(PYTHONS),,$(error No usable CPython 3.12 or newer found; s
 help:
 	@echo 'make demo          set up the first venv and run examples/demo.py'
 	@echo 'make test          C++ tests, then the Python tests on every venv'
+	@echo 'make quick         the daily loop: build, C++ tests but the slow sweep, pytest on the first venv'
 	@echo 'make cpp-test      build $(CPP_BUILD) and run ctest'
 	@echo 'make python-test   install the module into every venv and run pytest'
 	@echo 'make venv          first venv ($(VENV_ROOT)/<major.minor>) with the module installed'
@@ -107,19 +109,19 @@ leak-check: venv
 
 .PHONY: cpp-build
 cpp-build: test-system-packages venv-tools
-	@if [ -f $(CPP_BUILD)/CMakeCache.txt ] && \
-	    ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' $(CPP_BUILD)/CMakeCache.txt; then \
-	  echo "$(CPP_BUILD) was configured with another generator; starting it afresh"; \
-	  rm -rf $(CPP_BUILD); \
-	fi
-	$(VENV_BIN)/cmake -S . -B $(CPP_BUILD) -G Ninja \
-	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV_BIN))/ninja \
-	  -DDATAFALA_BUILD_TESTS=ON -DDATAFALA_WERROR=ON -DDATAFALA_ASSERTIONS=ON $(CPP_CMAKE_ARGS)
+	$(VENV_BIN)/cmake --preset dev -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV_BIN))/ninja $(CPP_CMAKE_ARGS)
 	$(VENV_BIN)/cmake --build $(CPP_BUILD) -j $(JOBS)
 
 .PHONY: cpp-test
 cpp-test: cpp-build
 	$(VENV_BIN)/ctest --test-dir $(CPP_BUILD) --output-on-failure --no-tests=error -j $(JOBS) $(CTEST_ARGS)
+
+# The daily loop: build, the C++ tests but the slow calendar sweep, and pytest
+# on the first venv only.
+.PHONY: quick
+quick: cpp-build venv
+	$(VENV_BIN)/ctest --test-dir $(CPP_BUILD) --output-on-failure --no-tests=error -j $(JOBS) -LE slow $(CTEST_ARGS)
+	$(VENV_PY) -m pytest $(PYTEST_ARGS)
 
 # Runs pytest on every venv, also after a failure, and fails if any failed.
 .PHONY: python-test
@@ -127,7 +129,7 @@ python-test: venvs
 	@failed=""; \
 	for v in $(PY_VERSIONS); do \
 	  echo "== pytest on Python $$v"; \
-	  rc=0; $(VENV_ROOT)/$$v/bin/python -m pytest tests/python $(PYTEST_ARGS) || rc=$$?; \
+	  rc=0; $(VENV_ROOT)/$$v/bin/python -m pytest $(PYTEST_ARGS) || rc=$$?; \
 	  if [ $$rc -eq 5 ]; then echo "pytest on Python $$v collected no tests"; fi; \
 	  if [ $$rc -ne 0 ]; then failed="$$failed $$v"; fi; \
 	done; \

@@ -2,7 +2,7 @@
 memory floor and the peers (peers.py, dateparser), scaling in time and
 memory, and the core alone.
 
-    python bench/run.py --core-bench build/bench/datafala_core_bench \\
+    python bench/run.py --core-bench build/bench/bench/datafala_core_bench \\
         --work-dir build/bench --results bench/results.md --chart bench/throughput.png
 
 Prints one table and writes it, with the run's conditions, to --results, and a

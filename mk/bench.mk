@@ -8,7 +8,7 @@
 # Needs the module in the first venv (`venv`), the benchmark peers of
 # bench/requirements.txt in that venv (installed when the file changes), the
 # Debian packages of the texts and of Google Benchmark, and the core-only C++
-# benchmark, built in $(BENCH_BUILD) as a CMake project of its own (bench/).
+# benchmark, built in $(BENCH_BUILD) by the bench preset (CMakePresets.json).
 
 BENCH_SYSTEM_PACKAGES := fortunes-br focalinux-text libbenchmark-dev
 BENCH_BUILD := build/bench
@@ -31,16 +31,11 @@ bench-requirements: venv
 
 .PHONY: bench-core
 bench-core: bench-system-packages venv-tools
-	@if [ -f $(BENCH_BUILD)/CMakeCache.txt ] && \
-	    ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' $(BENCH_BUILD)/CMakeCache.txt; then \
-	  rm -rf $(BENCH_BUILD); \
-	fi
-	$(VENV_BIN)/cmake -S bench -B $(BENCH_BUILD) -G Ninja \
-	  -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV_BIN))/ninja -DCMAKE_BUILD_TYPE=Release
+	$(VENV_BIN)/cmake --preset bench -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV_BIN))/ninja
 	$(VENV_BIN)/cmake --build $(BENCH_BUILD) -j $(JOBS)
 
 .PHONY: bench
 bench: bench-system-packages bench-requirements bench-core
 	@uptime
-	$(VENV_PY) bench/run.py --core-bench $(BENCH_BUILD)/datafala_core_bench \
+	$(VENV_PY) bench/run.py --core-bench $(BENCH_BUILD)/bench/datafala_core_bench \
 	  --work-dir $(BENCH_BUILD) --results bench/results.md --chart bench/throughput.png $(BENCH_ARGS)

@@ -46,16 +46,17 @@ fresh_build_dir() { # dir compiler-path
   fi
 }
 
-configure_and_build() { # dir compiler engine
+# The settings of both trees are those of a preset of CMakePresets.json
+# ("fuzz": libFuzzer, "fuzz-replay": the replay main), in a tree of our own
+# and with our compiler.
+configure_and_build() { # dir compiler preset
   local dir="$1" compiler
   compiler="$(command -v "$2")" || { echo "error: $2 not found" >&2; exit 1; }
   fresh_build_dir "$dir" "$compiler"
   # shellcheck disable=SC2206  # FUZZ_CMAKE_ARGS is split on spaces on purpose
   local extra=(${FUZZ_CMAKE_ARGS:-})
-  cmake -S . -B "$dir" -G Ninja -DCMAKE_MAKE_PROGRAM="$(command -v ninja)" \
-    -DCMAKE_CXX_COMPILER="$compiler" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DDATAFALA_FUZZ=ON -DDATAFALA_FUZZ_ENGINE="$3" -DDATAFALA_SANITIZE=address,undefined \
-    -DDATAFALA_WERROR=ON -DDATAFALA_ASSERTIONS=ON "${extra[@]}" >/dev/null
+  cmake --preset "$3" -B "$dir" -DCMAKE_MAKE_PROGRAM="$(command -v ninja)" \
+    -DCMAKE_CXX_COMPILER="$compiler" "${extra[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs"
 }
 
@@ -72,11 +73,11 @@ sanitizer_environment() {
 }
 
 cmd_build() {
-  configure_and_build "$fuzz_build" "$cxx" libfuzzer
+  configure_and_build "$fuzz_build" "$cxx" fuzz
 }
 
 cmd_replay() {
-  configure_and_build "$replay_build" "${CXX:-c++}" replay
+  configure_and_build "$replay_build" "${CXX:-c++}" fuzz-replay
   sanitizer_environment
   # shellcheck disable=SC2206  # FUZZ_EMULATOR is split on spaces on purpose
   local emulator=(${FUZZ_EMULATOR:-})
