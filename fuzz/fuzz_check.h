@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "lib/datafala.h"
+#include "lib/utf8.h"
 
 namespace datafala::fuzz {
 
@@ -77,19 +78,11 @@ inline bool is_valid_utf8(std::string_view bytes) {
   return true;
 }
 
-inline bool is_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 // Whether byte offset `offset` of valid UTF-8 `text` starts a character or
 // is the end.
 inline bool on_char_boundary(std::string_view text, std::size_t offset) {
-  return offset == text.size() || (offset < text.size() && !is_continuation_byte(text[offset]));
-}
-
-// The number of characters in valid UTF-8 `text`.
-inline std::size_t char_count(std::string_view text) {
-  std::size_t n = 0;
-  for (const char c : text) n += is_continuation_byte(c) ? 0 : 1;
-  return n;
+  return offset == text.size() ||
+         (offset < text.size() && !utf8::is_continuation(static_cast<unsigned char>(text[offset])));
 }
 
 // Whether an expression holds only values the pt-BR grammar can produce.

@@ -26,24 +26,6 @@
 namespace datafala::fuzz {
 namespace {
 
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
 std::string expected_char_text(char32_t ch) {
   if (ch == U'\n') return "newline";
   if (ch == U'`') return "'`'";
@@ -58,7 +40,7 @@ std::string expected_char_text(char32_t ch) {
     return out + "}`";
   }
   std::string out = "`";
-  append_utf8(out, ch);
+  utf8::append(out, ch);
   return out + "`";
 }
 
@@ -98,7 +80,7 @@ FailureDetails some_failure(std::string_view input, std::uint64_t h) {
   FailureDetails failure;
   const std::string_view slice = input.substr(0, (h >> 40) % (input.size() + 1));
   std::string text(slice);
-  while (!text.empty() && is_continuation_byte(text.back())) text.pop_back();
+  while (!text.empty() && utf8::is_continuation(static_cast<unsigned char>(text.back()))) text.pop_back();
   if (!text.empty()) text.pop_back();  // drop the possibly cut last character
   if (h & 1) failure.context.push_back(ExpectedChar{static_cast<char32_t>((h >> 8) % 0x80)});
   if (h & 2) failure.context.push_back(Label{text});
@@ -129,7 +111,7 @@ std::string expected_report(std::string_view input, std::size_t offset, const Fa
     // Characters, or bytes when the offset points at a multi-byte character.
     const bool at_multibyte = offset < input.size() && static_cast<unsigned char>(input[offset]) >= 0x80;
     const std::size_t column =
-        at_multibyte ? offset - line_start : char_count(input.substr(line_start, offset - line_start));
+        at_multibyte ? offset - line_start : utf8::character_count(input.substr(line_start, offset - line_start));
     FUZZ_CHECK(line_and_column(input, offset).line == line, "line_and_column: wrong line");
     FUZZ_CHECK(line_and_column(input, offset).column == column, "line_and_column: wrong column");
     std::size_t line_end = input.find('\n', line_start);

@@ -4,62 +4,10 @@
 #include <cstdio>
 #include <type_traits>
 
+#include "utf8.h"
+
 namespace datafala {
 namespace {
-
-// Number of characters in `bytes`, or none when they are not valid UTF-8
-// (a truncated, overlong or surrogate sequence, or a stray byte).
-std::optional<std::size_t> utf8_length(std::string_view bytes) {
-  std::size_t count = 0;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    std::size_t n;
-    char32_t min;
-    char32_t cp;
-    if (b0 < 0x80) {
-      ++i;
-      ++count;
-      continue;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-      n = 2, min = 0x80, cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      n = 3, min = 0x800, cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      n = 4, min = 0x10000, cp = b0 & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (bytes.size() - i < n) return std::nullopt;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto b = static_cast<unsigned char>(bytes[i + k]);
-      if ((b & 0xC0) != 0x80) return std::nullopt;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    i += n;
-    ++count;
-  }
-  return count;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
 
 void append_expected_char(std::string& out, char32_t ch) {
   if (ch == U'\n') {
@@ -82,7 +30,7 @@ void append_expected_char(std::string& out, char32_t ch) {
     out += '`';
   } else {
     out += '`';
-    append_utf8(out, ch);
+    utf8::append(out, ch);
     out += '`';
   }
 }
@@ -141,7 +89,7 @@ LineAndColumn line_and_column(std::string_view input, std::size_t offset) {
   const std::size_t line_start = last_feed == std::string_view::npos ? 0 : last_feed + 1;
   const auto line = static_cast<std::size_t>(
       std::count(input.begin(), input.begin() + static_cast<std::ptrdiff_t>(line_start), '\n'));
-  if (auto chars = utf8_length(input.substr(line_start, s - line_start + 1))) {
+  if (auto chars = utf8::valid_length(input.substr(line_start, s - line_start + 1))) {
     return {line, *chars - 1 + (offset - s)};
   }
   return {line, offset - line_start};

@@ -1,4 +1,5 @@
-// utf8.h: reading one character of UTF-8 text, forwards or backwards.
+// utf8.h: UTF-8 text, a character at a time: reading one forwards or
+// backwards, writing one, counting and checking them.
 //
 // Callers hand over valid UTF-8, but every function here is safe on any
 // bytes: a byte that does not begin a complete sequence (a stray
@@ -9,6 +10,8 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace datafala::utf8 {
@@ -59,6 +62,70 @@ constexpr Decoded decode_before(std::string_view text, std::size_t pos) {
   const Decoded d = decode_at(text, start);
   if (start + d.length == pos) return d;
   return {kReplacementCharacter, 1};
+}
+
+// Appends the UTF-8 form of `cp` (at most U+10FFFF) to `out`.
+inline void append(std::string& out, char32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  }
+}
+
+// The number of characters of valid UTF-8 `text`: its bytes that are no
+// continuation bytes.
+constexpr std::size_t character_count(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) n += is_continuation(static_cast<unsigned char>(c)) ? 0 : 1;
+  return n;
+}
+
+// The number of characters of `bytes`, or none when they are not
+// well-formed UTF-8 (a truncated, overlong or surrogate sequence, a value
+// above U+10FFFF, or a stray byte).
+constexpr std::optional<std::size_t> valid_length(std::string_view bytes) {
+  std::size_t count = 0;
+  std::size_t i = 0;
+  while (i < bytes.size()) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    std::size_t n;
+    char32_t min;
+    char32_t cp;
+    if (b0 < 0x80) {
+      ++i;
+      ++count;
+      continue;
+    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
+      n = 2, min = 0x80, cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      n = 3, min = 0x800, cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      n = 4, min = 0x10000, cp = b0 & 0x07;
+    } else {
+      return std::nullopt;
+    }
+    if (bytes.size() - i < n) return std::nullopt;
+    for (std::size_t k = 1; k < n; ++k) {
+      const auto b = static_cast<unsigned char>(bytes[i + k]);
+      if (!is_continuation(b)) return std::nullopt;
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+    i += n;
+    ++count;
+  }
+  return count;
 }
 
 }  // namespace datafala::utf8
