@@ -1,6 +1,8 @@
 // The shortcuts of the pt-BR grammar checked against the plain definitions:
-//  - the entry skips rules by the next byte; it must agree with the ordered
-//    choice of the five rules at every position of a text;
+//  - the entry walks a trie of the opening words once and skips the rules
+//    none of whose opening tables matched; the walk must find what the
+//    tables' ordered choices find, and the entry must agree with the
+//    ordered choice of the declared rules at every position of a text;
 //  - the text scan jumps to the positions the block masks of
 //    `phrase_starts_in_block` let through;
 //    a phrase must begin only at such a position, and `extract_all` must
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "lib/combinators/choice.h"
+#include "locales/pt_br/grammar.h"
+#include "locales/pt_br/phrase_filter.h"
 #include "locales/pt_br/phrase_starts.h"
 #include "pt_br_weekday_forms.h"
 #include "test_support.h"
@@ -36,25 +40,15 @@ std::size_t next_phrase_start(std::string_view text, std::size_t from) {
   return text.size();
 }
 
-template <auto rule, class Make>
-ParseResult<HumanDateExpr> as_expr(TextCursor& cursor, Make make) {
-  auto result = rule(cursor);
-  if (!result) return fail(std::move(result).error());
-  return HumanDateExpr(make(*result));
-}
-
-// The entry as the plain ordered choice of its five rules.
+// The entry as the plain ordered choice of the declared rules, each
+// standalone: its opening tables matched form by form, in table order.
 ParseResult<HumanDateExpr> reference_entry(TextCursor& cursor) {
-  return ordered_choice(
-      cursor, [](TextCursor& c) { return as_expr<named_day>(c, [](NamedDay d) { return d; }); },
-      [](TextCursor& c) { return as_expr<in_n_days>(c, [](std::uint64_t n) { return InNDays{n}; }); },
-      [](TextCursor& c) {
-        return as_expr<ordinal_weekday_of_month>(c, [](OrdinalWeekday o) {
-          return OrdinalWeekdayOfMonth{o.month, o.weekday, o.ordinal};
-        });
-      },
-      [](TextCursor& c) { return as_expr<this_week_weekday>(c, [](Weekday w) { return ThisWeekWeekday{w}; }); },
-      [](TextCursor& c) { return as_expr<next_week_weekday>(c, [](Weekday w) { return NextWeekWeekday{w}; }); });
+  const std::size_t start = cursor.position();
+  for (std::size_t i = 0;; ++i) {
+    cursor.restore(start);
+    auto result = kRules[i].attempt(cursor, plain_openings_at(cursor, kRules[i].opens_with));
+    if (result || !result.error().is_backtrack() || i + 1 == kRuleCount) return result;
+  }
 }
 
 // The outcome of one attempt, for comparison.
@@ -136,6 +130,52 @@ std::vector<std::size_t> boundaries(std::string_view text) {
   out.push_back(text.size());
   return out;
 }
+
+std::string describe(const Openings& o) {
+  std::string out;
+  for (std::size_t t = 0; t < kOpeningTableCount; ++t) {
+    if (!o.has(t)) continue;
+    out += std::to_string(t) + ":" + std::string(kOpeningTables[t].forms[o.form[t]]) + "/" +
+           std::to_string(o.length[t]) + " ";
+  }
+  return out;
+}
+
+TEST(PtBrOpenings, TheWalkFindsWhatEachTablesChoiceFinds) {
+  constexpr std::uint32_t kAll = (std::uint32_t{1} << kOpeningTableCount) - 1;
+  std::vector<std::string> inputs = texts();
+  // Every form, whole and cut short, so each node of the trie is reached.
+  for (const OpeningTable& table : kOpeningTables) {
+    for (std::size_t i = 0; i < table.count; ++i) {
+      for (std::size_t n = 0; n <= table.forms[i].size(); ++n) {
+        inputs.emplace_back(table.forms[i].substr(0, n));
+        inputs.push_back(std::string(table.forms[i].substr(0, n)) + "x");
+      }
+    }
+  }
+  for (const std::string& input : inputs) {
+    const ExactCopy copy(input);
+    const std::string_view text = copy.view();
+    for (std::size_t p = 0; p <= text.size(); ++p) {
+      ASSERT_EQ(describe(openings_at(text.substr(p))), describe(plain_openings(text.substr(p), kOpeningTables, kAll)))
+          << "at " << p << " of " << testing::PrintToString(input);
+    }
+  }
+}
+
+// The filter's capacity is checked where the words are declared: one more
+// opening word with a ninth first byte, or one of two bytes with nothing
+// required after it, is refused at compile time, not left to a slower path.
+constexpr std::array<OpeningTable, kOpeningTableCount> with_named_day(std::string_view form) {
+  auto tables = kOpeningTables;
+  tables[kNamedDayWords].add(form);
+  return tables;
+}
+static_assert(fits_nibble_filter(kOpeningTables));
+static_assert(distinct_first_bytes(kOpeningTables) == kNibbleClassBits);
+static_assert(!fits_nibble_filter(with_named_day("ontem")));
+static_assert(fits_nibble_filter(with_named_day("hojinha")));
+static_assert(!fits_nibble_filter(with_named_day("ho")));
 
 TEST(PtBrEntry, AgreesWithThePlainOrderedChoiceEverywhere) {
   int phrases = 0;

@@ -1,6 +1,7 @@
 // parser.h: the pt-BR grammar as a LocaleParser.
 //
-// The entry is an ordered choice of five rules, each from the same start:
+// The entry is an ordered choice of five rules, each from the same start
+// (grammar.h declares them, in this order):
 //   1. named_day                 -> NamedDay
 //   2. in_n_days                 -> InNDays
 //   3. ordinal_weekday_of_month  -> OrdinalWeekdayOfMonth
