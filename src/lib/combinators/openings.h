@@ -16,9 +16,11 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <type_traits>
 
 #include "choice.h"
 
@@ -99,26 +101,54 @@ constexpr std::size_t opening_trie_nodes(const std::array<OpeningTable, T>& tabl
   return n;
 }
 
-// The trie over the forms of T tables, with N nodes below the root. Node 0
-// stands for "no node"; nodes 1..N each have one incoming edge, and the
-// edges out of a node are entries [first_edge[n], first_edge[n + 1]). As a
-// node is reached by one path only, what a walk has found once it stops at
-// a node is fixed: `reached[n]`, worked out here, so the walk itself only
-// follows edges.
-template <std::size_t T, std::size_t N>
+// Number of distinct bytes in the forms of `tables`.
+template <std::size_t T>
+constexpr std::size_t opening_form_bytes(const std::array<OpeningTable, T>& tables) {
+  std::array<bool, 256> seen{};
+  std::size_t n = 0;
+  for (const OpeningTable& table : tables) {
+    for (std::size_t i = 0; i < table.count; ++i) {
+      for (const char c : table.forms[i]) {
+        const auto b = static_cast<unsigned char>(c);
+        if (!seen[b]) ++n;
+        seen[b] = true;
+      }
+    }
+  }
+  return n;
+}
+
+// The trie over the forms of T tables, with N nodes below the root (node
+// 0) and B distinct bytes. A step is one lookup, `next[node][class of the
+// byte]`, without a search among edges, so the walk's only branch is the
+// one that ends it; 0 there means no edge (no edge leads to the root).
+// As a node is reached by one path only, what the walk has found once it
+// stops at a node is fixed: `reached[n]`, worked out here, so the walk
+// itself only follows edges.
+template <std::size_t T, std::size_t N, std::size_t B>
 struct OpeningTrie {
-  static_assert(N < 65535, "the opening trie's node numbers are 16 bits wide");
-  std::array<std::uint16_t, 256> root{};
-  std::array<std::uint16_t, N + 2> first_edge{};
-  std::array<unsigned char, N + 1> edge_byte{};
-  std::array<std::uint16_t, N + 1> edge_child{};
+  using Node = std::conditional_t<(N < 256), std::uint8_t, std::uint16_t>;
+  static_assert(N < 65536, "the opening trie's node numbers are at most 16 bits wide");
+  // Class 0 stands for every byte that no form holds.
+  static constexpr std::size_t kClasses = std::bit_ceil(B + 1);
+
+  std::array<std::uint8_t, 256> byte_class{};
+  std::array<std::array<Node, kClasses>, N + 1> next{};
   std::array<Openings<T>, N + 1> reached{};
 
   constexpr explicit OpeningTrie(const std::array<OpeningTable, T>& tables) {
-    // Build with parent links first (a parent is made before its
-    // children), then lay the edges out by parent.
-    std::array<std::uint16_t, N + 1> parent{};
-    std::array<unsigned char, N + 1> byte{};
+    std::size_t classes = 0;
+    for (const OpeningTable& table : tables) {
+      for (std::size_t i = 0; i < table.count; ++i) {
+        for (const char c : table.forms[i]) {
+          auto& k = byte_class[static_cast<unsigned char>(c)];
+          if (k == 0) k = static_cast<std::uint8_t>(++classes);
+        }
+      }
+    }
+    // A parent is made before its children, so `reached` can be filled in
+    // node order afterwards.
+    std::array<Node, N + 1> parent{};
     std::array<std::uint8_t, N + 1> depth{};
     std::array<Openings<T>, N + 1> ends_here{};
     std::size_t nodes = 0;
@@ -127,15 +157,10 @@ struct OpeningTrie {
         const std::string_view form = tables[t].forms[i];
         std::size_t node = 0;
         for (const char c : form) {
-          const auto b = static_cast<unsigned char>(c);
-          std::size_t child = 0;
-          for (std::size_t k = 1; k <= nodes && child == 0; ++k) {
-            if (parent[k] == node && byte[k] == b) child = k;
-          }
+          Node& child = next[node][byte_class[static_cast<unsigned char>(c)]];
           if (child == 0) {
-            child = ++nodes;
-            parent[child] = static_cast<std::uint16_t>(node);
-            byte[child] = b;
+            child = static_cast<Node>(++nodes);
+            parent[child] = static_cast<Node>(node);
             depth[child] = static_cast<std::uint8_t>(depth[node] + 1);
           }
           node = child;
@@ -151,42 +176,24 @@ struct OpeningTrie {
         if (ends_here[k].has(t)) reached[k].set(t, ends_here[k].form[t], depth[k]);
       }
     }
-    std::size_t e = 0;
-    for (std::size_t n = 1; n <= N; ++n) {
-      first_edge[n] = static_cast<std::uint16_t>(e);
-      for (std::size_t k = 1; k <= N; ++k) {
-        if (parent[k] != n) continue;
-        edge_byte[e] = byte[k];
-        edge_child[e] = static_cast<std::uint16_t>(k);
-        ++e;
-      }
-    }
-    first_edge[N + 1] = static_cast<std::uint16_t>(e);
-    for (std::size_t k = 1; k <= N; ++k) {
-      if (parent[k] == 0) root[byte[k]] = static_cast<std::uint16_t>(k);
-    }
   }
 
   // The openings at the start of `rest`.
   const Openings<T>& walk(std::string_view rest) const {
-    if (rest.empty()) return reached[0];
     const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
-    std::size_t node = root[p[0]];
-    if (node == 0) return reached[0];
-    for (std::size_t depth = 1; depth < rest.size(); ++depth) {
-      const unsigned char b = p[depth];
-      std::size_t next = 0;
-      for (std::size_t e = first_edge[node], end = first_edge[node + 1]; e < end; ++e) {
-        if (edge_byte[e] == b) {
-          next = edge_child[e];
-          break;
-        }
-      }
-      if (next == 0) break;
-      node = next;
+    std::size_t node = 0;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      const std::size_t child = next[node][byte_class[p[i]]];
+      if (child == 0) break;
+      node = child;
     }
     return reached[node];
   }
 };
+
+// The trie for a constant list of tables.
+template <const auto& kTables>
+using OpeningTrieOf =
+    OpeningTrie<std::size(kTables), opening_trie_nodes(kTables), opening_form_bytes(kTables)>;
 
 }  // namespace datafala

@@ -9,7 +9,7 @@
 namespace datafala::locales::pt_br {
 namespace {
 
-constexpr OpeningTrie<kOpeningTableCount, opening_trie_nodes(kOpeningTables)> kOpeningTrie(kOpeningTables);
+constexpr OpeningTrieOf<kOpeningTables> kOpeningTrie(kOpeningTables);
 
 // Rules I, I + 1, ... of the ordered choice, each from `start`. A rule none
 // of whose opening tables matched would fail with a plain Backtrack and
