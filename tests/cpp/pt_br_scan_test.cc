@@ -246,6 +246,33 @@ TEST(PhraseStarts, BlockMasksMarkExactlyThePositionsTheScalarTestAccepts) {
   }
 }
 
+// Many blocks at once give what one block at a time gives, blocks past the
+// end included, from any first block and for any number of blocks.
+TEST(PhraseStarts, MasksOfManyBlocksAreThoseOfEachBlock) {
+  std::vector<std::string> inputs;
+  for (int pad = 0; pad < 300; pad += 7) {
+    inputs.push_back(std::string(static_cast<std::size_t>(pad), 'x') + "em 3 dias, seg" +
+                     std::string(static_cast<std::size_t>(pad % 67), 'y') + "hoje esta sexta em ");
+  }
+  inputs.push_back(texts()[0] + texts()[1] + texts()[2] + texts()[3] + texts()[4]);
+  for (const std::string& input : inputs) {
+    const ExactCopy copy(input);
+    const std::string_view text = copy.view();
+    for (std::size_t first = 0; first <= text.size() + 64; first += 64) {
+      for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{16}}) {
+        std::vector<std::uint64_t> masks(count, ~std::uint64_t{0});
+        phrase_starts_in_blocks(text, first, masks.data(), count);
+        for (std::size_t k = 0; k < count; ++k) {
+          const std::size_t block = first + 64 * k;
+          const std::uint64_t expected = block < text.size() ? phrase_starts_in_block(text, block) : 0;
+          ASSERT_EQ(masks[k], expected) << "block " << block << " of " << count << " from " << first << " of "
+                                        << testing::PrintToString(input);
+        }
+      }
+    }
+  }
+}
+
 TEST(PhraseStarts, Edges) {
   EXPECT_EQ(next_phrase_start("", 0), 0u);
   EXPECT_EQ(next_phrase_start("se", 0), 2u);  // shorter than any phrase

@@ -46,4 +46,9 @@ std::uint64_t HumanDateParserBrazillianPortugueseParser::phrase_start_mask(
   return phrase_starts_in_block(text, block_start);
 }
 
+void HumanDateParserBrazillianPortugueseParser::phrase_start_masks(std::string_view text, std::size_t block_start,
+                                                                  std::uint64_t* out, std::size_t count) const {
+  phrase_starts_in_blocks(text, block_start, out, count);
+}
+
 }  // namespace datafala::locales::pt_br

@@ -1,5 +1,6 @@
 #include "phrase_starts.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #if defined(__x86_64__)
@@ -67,13 +68,18 @@ DATAFALA_AVX2 std::uint32_t candidates_avx2(const Avx2Tables& t, const unsigned 
 }
 
 // Candidates among the 64 positions from p. Reads p[0] to p[65].
-__attribute__((target("avx2"))) std::uint64_t block_mask_avx2(const unsigned char* p) {
+DATAFALA_AVX2 std::uint64_t block_mask_avx2(const Avx2Tables& t, const unsigned char* p) {
+  return candidates_avx2(t, p) | std::uint64_t{candidates_avx2(t, p + 32)} << 32;
+}
+
+// The masks of `count` blocks from p. Reads p[0] to p[64 * count + 1].
+__attribute__((target("avx2"))) void block_masks_avx2(const unsigned char* p, std::uint64_t* out,
+                                                      std::size_t count) {
   const Avx2Tables t = load_tables_avx2();
-  const std::uint64_t mask = candidates_avx2(t, p) | std::uint64_t{candidates_avx2(t, p + 32)} << 32;
+  for (std::size_t k = 0; k < count; ++k) out[k] = block_mask_avx2(t, p + 64 * k);
   // Leave the wide registers clean before running scalar code: with their
   // upper halves dirty, later SSE code stalls on some processors.
   _mm256_zeroupper();
-  return mask;
 }
 
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
@@ -81,16 +87,41 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 }  // namespace
 #endif
 
-std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_start) {
+namespace {
+
+std::uint64_t scalar_block_mask(std::string_view text, std::size_t block_start) {
   const std::size_t size = text.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
-#if defined(__x86_64__)
-  if (kHasAvx2 && block_start + 64 + kFilterBytes - 1 <= size) return block_mask_avx2(bytes + block_start);
-#endif
   std::uint64_t mask = 0;
   for (std::size_t i = 0; i < 64 && block_start + i + kFilterBytes <= size; ++i) {
     if (candidate_at(bytes + block_start + i)) mask |= std::uint64_t{1} << i;
   }
+  return mask;
+}
+
+}  // namespace
+
+void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
+                             std::size_t count) {
+  std::size_t k = 0;
+#if defined(__x86_64__)
+  // The blocks whose reads, up to two bytes past their end, stay inside the text.
+  constexpr std::size_t kReach = 64 + kFilterBytes - 1;
+  if (kHasAvx2 && block_start + kReach <= text.size()) {
+    const std::size_t whole = std::min(count, (text.size() - block_start - kReach) / 64 + 1);
+    block_masks_avx2(reinterpret_cast<const unsigned char*>(text.data()) + block_start, out, whole);
+    k = whole;
+  }
+#endif
+  for (; k < count; ++k) {
+    const std::size_t block = block_start + 64 * k;
+    out[k] = block < text.size() ? scalar_block_mask(text, block) : 0;
+  }
+}
+
+std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_start) {
+  std::uint64_t mask = 0;
+  phrase_starts_in_blocks(text, block_start, &mask, 1);
   return mask;
 }
 

@@ -19,6 +19,12 @@ namespace datafala::locales::pt_br {
 // `may_start_phrase` holds.
 std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_start);
 
+// The masks of `count` consecutive blocks from `block_start`, as the
+// calls phrase_starts_in_block(text, block_start + 64 * k) give them, and 0
+// for a block that begins at or past the end of the text.
+void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
+                             std::size_t count);
+
 // Whether a phrase may begin at `pos` (the scalar form of the same test).
 bool may_start_phrase(std::string_view text, std::size_t pos);
 
