@@ -163,19 +163,40 @@ TEST(PtBrOpenings, TheWalkFindsWhatEachTablesChoiceFinds) {
   }
 }
 
-// The filter's capacity is checked where the words are declared: one more
-// opening word with a ninth first byte, or one of two bytes with nothing
-// required after it, is refused at compile time, not left to a slower path.
-constexpr std::array<OpeningTable, kOpeningTableCount> with_named_day(std::string_view form) {
+// The filter's capacity is checked where the words are declared. A word
+// with a new first byte (a ninth) shares a class with others and is let
+// through; more pairs of first bytes than the classes hold, or a form of
+// two bytes with nothing required after it, is refused at compile time.
+constexpr std::array<OpeningTable, kOpeningTableCount> with_named_days(std::initializer_list<std::string_view> forms) {
   auto tables = kOpeningTables;
-  tables[kNamedDayWords].add(form);
+  for (const std::string_view form : forms) tables[kNamedDayWords].add(form);
   return tables;
 }
+constexpr bool lets_through(const NibbleClasses& c, std::string_view s) {
+  std::uint8_t bits = 0xFF;
+  for (std::size_t p = 0; p < kFilterBytes; ++p) {
+    const auto b = static_cast<unsigned char>(s[p]);
+    bits &= c.low[p][b & 15] & c.high[p][b >> 4];
+  }
+  return bits != 0;
+}
 static_assert(fits_nibble_filter(kOpeningTables));
-static_assert(distinct_first_bytes(kOpeningTables) == kNibbleClassBits);
-static_assert(!fits_nibble_filter(with_named_day("ontem")));
-static_assert(fits_nibble_filter(with_named_day("hojinha")));
-static_assert(!fits_nibble_filter(with_named_day("ho")));
+static_assert(fits_nibble_filter(with_named_days({"ontem"})));
+static_assert(lets_through(nibble_classes(with_named_days({"ontem"})), "ont"));
+static_assert(!lets_through(kNibbleClasses, "ont"));
+static_assert(!fits_nibble_filter(with_named_days({"ontem", "anteontem", "ultimo", "breve"})));
+static_assert(!fits_nibble_filter(with_named_days({"ho"})));
+
+// Every form of the grammar passes the filter tables (with a separator
+// after a two-byte form).
+TEST(PhraseStarts, TheTablesLetEveryOpeningFormThrough) {
+  for (const OpeningTable& table : kOpeningTables) {
+    for (std::size_t i = 0; i < table.count; ++i) {
+      const std::string form = std::string(table.forms[i]) + " x";
+      EXPECT_TRUE(lets_through(kNibbleClasses, form)) << form;
+    }
+  }
+}
 
 TEST(PtBrEntry, AgreesWithThePlainOrderedChoiceEverywhere) {
   int phrases = 0;
