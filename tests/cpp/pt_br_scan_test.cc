@@ -182,8 +182,8 @@ constexpr bool lets_through(const NibbleClasses& c, std::string_view s) {
 }
 static_assert(fits_nibble_filter(kOpeningTables));
 static_assert(fits_nibble_filter(with_named_days({"ontem"})));
-static_assert(lets_through(nibble_classes(with_named_days({"ontem"})), "ont"));
-static_assert(!lets_through(kNibbleClasses, "ont"));
+static_assert(lets_through(nibble_classes(with_named_days({"ontem"})), "onte"));
+static_assert(!lets_through(kNibbleClasses, "onte"));
 static_assert(!fits_nibble_filter(with_named_days({"ontem", "anteontem", "ultimo", "breve"})));
 static_assert(!fits_nibble_filter(with_named_days({"ho"})));
 
@@ -308,7 +308,12 @@ TEST(PhraseStarts, Edges) {
   EXPECT_EQ(next_phrase_start("\u00e7\u00e3o pr\u00f3", 0), 6u);  // a near miss still passes
   EXPECT_FALSE(may_start_phrase("Hoje", 0));
   EXPECT_FALSE(may_start_phrase("ho", 0));
-  EXPECT_TRUE(may_start_phrase("hoj", 0));
+  EXPECT_TRUE(may_start_phrase("hoje", 0));
+  EXPECT_TRUE(may_start_phrase("seg", 0));  // a whole form at the end of the text
+  EXPECT_TRUE(may_start_phrase("em ", 0));
+  // A longer form cut short by the end of the text passes only as far as
+  // the filter looks.
+  EXPECT_EQ(may_start_phrase("hoj", 0), kFilterBytes == 3);
 }
 
 TEST(ExtractAll, AgreesWithTheScanOfEveryPosition) {

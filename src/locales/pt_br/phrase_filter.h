@@ -34,7 +34,10 @@
 
 namespace datafala::locales::pt_br {
 
-inline constexpr std::size_t kFilterBytes = 3;
+// The bytes tested at each position; a phrase has at least kMinPhraseBytes.
+inline constexpr std::size_t kFilterBytes = 4;
+inline constexpr std::size_t kMinPhraseBytes = 3;
+static_assert(kFilterBytes >= kMinPhraseBytes);
 inline constexpr std::size_t kNibbleClassBits = 8;
 
 struct NibbleClasses {
@@ -55,6 +58,10 @@ struct NibbleSets {
   constexpr void add(std::size_t position, unsigned char b) {
     low[position] = static_cast<std::uint16_t>(low[position] | 1u << (b & 15));
     high[position] = static_cast<std::uint16_t>(high[position] | 1u << (b >> 4));
+  }
+  constexpr void add_every_byte(std::size_t position) {
+    low[position] = 0xFFFF;
+    high[position] = 0xFFFF;
   }
   constexpr NibbleSets merged(const NibbleSets& other) const {
     NibbleSets m = *this;
@@ -96,9 +103,11 @@ struct FilterClasses {
         for (std::size_t p = 0; p < kFilterBytes; ++p) {
           if (p < form.size()) {
             sets[g].add(p, static_cast<unsigned char>(form[p]));
-          } else {
+          } else if (p == form.size() && table.separator_follows) {
             sets[g].add(p, ' ');
             sets[g].add(p, '\t');
+          } else {
+            sets[g].add_every_byte(p);
           }
         }
       }
@@ -131,14 +140,15 @@ constexpr std::size_t distinct_first_pairs(const std::array<OpeningTable, T>& ta
   return FilterClasses(tables).groups;
 }
 
-// Every form gives the filter its three bytes: it has three, or two and a
-// separator after it.
+// Every form fixes the first kMinPhraseBytes bytes of a phrase: it has
+// that many, or one fewer and a separator after it. (Positions past those
+// that the form fixes let every byte through.)
 template <std::size_t T>
 constexpr bool forms_fill_the_filter_bytes(const std::array<OpeningTable, T>& tables) {
   for (const OpeningTable& table : tables) {
     for (std::size_t i = 0; i < table.count; ++i) {
       const std::size_t n = table.forms[i].size();
-      if (n < kFilterBytes && !(n == kFilterBytes - 1 && table.separator_follows)) return false;
+      if (n < kMinPhraseBytes && !(n == kMinPhraseBytes - 1 && table.separator_follows)) return false;
     }
   }
   return true;
@@ -189,12 +199,27 @@ static_assert(distinct_first_pairs(kOpeningTables) <= kMaxFirstPairs,
               "classes (a second pair of shuffles per position) in phrase_filter.h and in every kernel "
               "of phrase_starts.cc");
 static_assert(forms_fill_the_filter_bytes(kOpeningTables),
-              "an opening form is shorter than the three bytes the filter tests (two are allowed only "
-              "in a table followed by a separator): lower kFilterBytes or give the form its follower");
+              "an opening form fixes fewer than kMinPhraseBytes bytes of a phrase (one fewer is allowed "
+              "only in a table followed by a separator): lower kMinPhraseBytes, and with it the scan's "
+              "end-of-text condition, or give the form its follower");
 static_assert(forms_begin_with_ascii(kOpeningTables),
               "an opening form begins with a non-ASCII byte: the filter's candidates would no longer "
               "be single-byte characters, which the text scan relies on to step past a miss");
 
 inline constexpr NibbleClasses kNibbleClasses = nibble_classes(kOpeningTables);
+
+// The classes that let every byte through at a position: what a position
+// past the end of the text passes.
+constexpr std::array<std::uint8_t, kFilterBytes> any_byte_classes(const NibbleClasses& c) {
+  std::array<std::uint8_t, kFilterBytes> any{};
+  for (std::size_t p = 0; p < kFilterBytes; ++p) {
+    std::uint8_t bits = 0xFF;
+    for (std::size_t n = 0; n < 16; ++n) bits &= c.low[p][n] & c.high[p][n];
+    any[p] = bits;
+  }
+  return any;
+}
+
+inline constexpr std::array<std::uint8_t, kFilterBytes> kAnyByteClasses = any_byte_classes(kNibbleClasses);
 
 }  // namespace datafala::locales::pt_br

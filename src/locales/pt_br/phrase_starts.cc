@@ -17,16 +17,18 @@ constexpr std::uint8_t byte_class(std::size_t position, unsigned char b) {
   return kNibbleClasses.low[position][b & 15] & kNibbleClasses.high[position][b >> 4];
 }
 
-// The scalar test of the three bytes at p.
-inline bool candidate_at(const unsigned char* p) {
-  return (byte_class(0, p[0]) & byte_class(1, p[1]) & byte_class(2, p[2])) != 0;
+// The scalar test of the bytes at p, of which `available` are in the text.
+inline bool candidate_at(const unsigned char* p, std::size_t available) {
+  if (available < kMinPhraseBytes) return false;
+  std::uint8_t bits = 0xFF;
+  for (std::size_t i = 0; i < kFilterBytes; ++i) bits &= i < available ? byte_class(i, p[i]) : kAnyByteClasses[i];
+  return bits != 0;
 }
 
 }  // namespace
 
 bool may_start_phrase(std::string_view text, std::size_t pos) {
-  if (text.size() - pos < kFilterBytes) return false;
-  return candidate_at(reinterpret_cast<const unsigned char*>(text.data()) + pos);
+  return candidate_at(reinterpret_cast<const unsigned char*>(text.data()) + pos, text.size() - pos);
 }
 
 #if defined(__x86_64__)
@@ -59,20 +61,20 @@ DATAFALA_AVX2 __m256i classify_avx2(const Avx2Tables& t, std::size_t i, const un
   return _mm256_and_si256(lo, hi);
 }
 
-// Candidates among the 32 positions from p. Reads p[0] to p[33].
+// Candidates among the 32 positions from p. Reads p[0] to p[31 + kFilterBytes - 1].
 DATAFALA_AVX2 std::uint32_t candidates_avx2(const Avx2Tables& t, const unsigned char* p) {
-  const __m256i hits = _mm256_and_si256(classify_avx2(t, 0, p),
-                                        _mm256_and_si256(classify_avx2(t, 1, p + 1), classify_avx2(t, 2, p + 2)));
+  __m256i hits = classify_avx2(t, 0, p);
+  for (std::size_t i = 1; i < kFilterBytes; ++i) hits = _mm256_and_si256(hits, classify_avx2(t, i, p + i));
   const __m256i none = _mm256_cmpeq_epi8(hits, _mm256_setzero_si256());
   return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
 }
 
-// Candidates among the 64 positions from p. Reads p[0] to p[65].
+// Candidates among the 64 positions from p. Reads p[0] to p[63 + kFilterBytes - 1].
 DATAFALA_AVX2 std::uint64_t block_mask_avx2(const Avx2Tables& t, const unsigned char* p) {
   return candidates_avx2(t, p) | std::uint64_t{candidates_avx2(t, p + 32)} << 32;
 }
 
-// The masks of `count` blocks from p. Reads p[0] to p[64 * count + 1].
+// The masks of `count` blocks from p. Reads p[0] to p[64 * count + kFilterBytes - 2].
 __attribute__((target("avx2"))) void block_masks_avx2(const unsigned char* p, std::uint64_t* out,
                                                       std::size_t count) {
   const Avx2Tables t = load_tables_avx2();
@@ -93,8 +95,8 @@ std::uint64_t scalar_block_mask(std::string_view text, std::size_t block_start) 
   const std::size_t size = text.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::uint64_t mask = 0;
-  for (std::size_t i = 0; i < 64 && block_start + i + kFilterBytes <= size; ++i) {
-    if (candidate_at(bytes + block_start + i)) mask |= std::uint64_t{1} << i;
+  for (std::size_t i = 0; i < 64 && block_start + i < size; ++i) {
+    if (candidate_at(bytes + block_start + i, size - block_start - i)) mask |= std::uint64_t{1} << i;
   }
   return mask;
 }
@@ -105,7 +107,7 @@ void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std
                              std::size_t count) {
   std::size_t k = 0;
 #if defined(__x86_64__)
-  // The blocks whose reads, up to two bytes past their end, stay inside the text.
+  // The blocks whose reads, kFilterBytes - 1 bytes past their end, stay inside the text.
   constexpr std::size_t kReach = 64 + kFilterBytes - 1;
   if (kHasAvx2 && block_start + kReach <= text.size()) {
     const std::size_t whole = std::min(count, (text.size() - block_start - kReach) / 64 + 1);
