@@ -119,7 +119,7 @@ constexpr std::size_t opening_form_bytes(const std::array<OpeningTable, T>& tabl
 }
 
 // The trie over the forms of T tables, with N nodes below the root (node
-// 0) and B distinct bytes. A step is one lookup, `next[node][class of the
+// 0) and B distinct bytes. A step is one lookup, `step[node][class of the
 // byte]`, without a search among edges, so the walk's only branch is the
 // one that ends it; 0 there means no edge (no edge leads to the root).
 // As a node is reached by one path only, what the walk has found once it
@@ -128,12 +128,14 @@ constexpr std::size_t opening_form_bytes(const std::array<OpeningTable, T>& tabl
 template <std::size_t T, std::size_t N, std::size_t B>
 struct OpeningTrie {
   using Node = std::conditional_t<(N < 256), std::uint8_t, std::uint16_t>;
-  static_assert(N < 65536, "the opening trie's node numbers are at most 16 bits wide");
+  static_assert((N + 1) * std::bit_ceil(B + 1) <= 65536, "the opening trie's steps are 16-bit offsets");
   // Class 0 stands for every byte that no form holds.
   static constexpr std::size_t kClasses = std::bit_ceil(B + 1);
 
   std::array<std::uint8_t, 256> byte_class{};
-  std::array<std::array<Node, kClasses>, N + 1> next{};
+  // next[node][class] as offsets into this flat array (node * kClasses), so
+  // that a step is one addition and one load.
+  std::array<std::uint16_t, (N + 1) * kClasses> step{};
   std::array<Openings<T>, N + 1> reached{};
 
   constexpr explicit OpeningTrie(const std::array<OpeningTable, T>& tables) {
@@ -148,6 +150,7 @@ struct OpeningTrie {
     }
     // A parent is made before its children, so `reached` can be filled in
     // node order afterwards.
+    std::array<std::array<Node, kClasses>, N + 1> next{};
     std::array<Node, N + 1> parent{};
     std::array<std::uint8_t, N + 1> depth{};
     std::array<Openings<T>, N + 1> ends_here{};
@@ -169,6 +172,9 @@ struct OpeningTrie {
         if (!ends_here[node].has(t)) ends_here[node].set(t, i, form.size());
       }
     }
+    for (std::size_t n = 0; n <= N; ++n) {
+      for (std::size_t c = 0; c < kClasses; ++c) step[n * kClasses + c] = static_cast<std::uint16_t>(next[n][c] * kClasses);
+    }
     // Deeper forms of a table replace shallower ones: the longest match.
     for (std::size_t k = 1; k <= N; ++k) {
       reached[k] = reached[parent[k]];
@@ -181,13 +187,13 @@ struct OpeningTrie {
   // The openings at the start of `rest`.
   const Openings<T>& walk(std::string_view rest) const {
     const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
-    std::size_t node = 0;
+    std::size_t at = 0;  // node * kClasses
     for (std::size_t i = 0; i < rest.size(); ++i) {
-      const std::size_t child = next[node][byte_class[p[i]]];
+      const std::size_t child = step[at + byte_class[p[i]]];
       if (child == 0) break;
-      node = child;
+      at = child;
     }
-    return reached[node];
+    return reached[at / kClasses];
   }
 };
 
