@@ -3,13 +3,18 @@
 //
 //   datafala_core_bench --corpus=FILE [--corpus=FILE ...] [--benchmark_* flags]
 //
-// For each corpus file three benchmarks run over the whole file in memory:
+// For each corpus file these benchmarks run over the whole file in memory:
 //   extract_all/<name>            the scan with the vector filter
 //   extract_all_reference/<name>  the plain scan, the grammar at every character
 //   memchr_absent/<name>          memchr for 0xFF, a byte no UTF-8 text holds:
 //                                 one pass over every byte, the memory-speed floor
-// <name> is the file's name without directory and extension. Each reports bytes_per_second and the
-// number of phrases found.
+//   phrase_start_mask/<name>      the filter alone, one block per call
+//   phrase_start_masks/<name>     the filter alone, 16 blocks per call, as the scan asks
+//   attempt_rejected/<name>       the grammar at each candidate where it fails,
+//   attempt_found/<name>          and at each where it finds a phrase, as the
+//                                 scan meets them; time per attempt ("per_attempt")
+// <name> is the file's name without directory and extension. The scans report bytes_per_second and
+// the number of phrases found, the filters the number of candidates.
 
 #include <benchmark/benchmark.h>
 
@@ -78,6 +83,66 @@ void phrase_start_mask(benchmark::State& state, const Corpus* corpus) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus->text.size()));
   state.counters["candidates"] = static_cast<double>(candidates);
+}
+
+void phrase_start_masks(benchmark::State& state, const Corpus* corpus) {
+  const datafala::LocaleParser& grammar = *datafala::get_locale("pt-BR");
+  const std::string_view text = corpus->text;
+  constexpr std::size_t kBatch = 16;
+  std::uint64_t masks[kBatch];
+  std::size_t candidates = 0;
+  for (auto _ : state) {
+    candidates = 0;
+    for (std::size_t block = 0; block < text.size(); block += 64 * kBatch) {
+      grammar.phrase_start_masks(text, block, masks, kBatch);
+      for (const std::uint64_t m : masks) candidates += static_cast<std::size_t>(std::popcount(m));
+    }
+    benchmark::DoNotOptimize(candidates);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus->text.size()));
+  state.counters["candidates"] = static_cast<double>(candidates);
+}
+
+// The candidates that the text scan tries, split by outcome.
+struct Attempts {
+  std::vector<std::size_t> rejected;
+  std::vector<std::size_t> found;
+};
+
+Attempts attempts_of(std::string_view text, const datafala::LocaleParser& grammar) {
+  Attempts a;
+  std::size_t resume = 0;
+  for (std::size_t block = 0; block < text.size(); block += 64) {
+    for (std::uint64_t m = grammar.phrase_start_mask(text, block); m != 0; m &= m - 1) {
+      const std::size_t q = block + static_cast<std::size_t>(std::countr_zero(m));
+      if (q < resume) continue;
+      datafala::TextCursor cursor(text, q);
+      if (grammar.parse_at(cursor)) {
+        a.found.push_back(q);
+        resume = cursor.position();
+      } else {
+        a.rejected.push_back(q);
+      }
+    }
+  }
+  return a;
+}
+
+void attempt_at(benchmark::State& state, const Corpus* corpus, bool found) {
+  const datafala::LocaleParser& grammar = *datafala::get_locale("pt-BR");
+  const Attempts all = attempts_of(corpus->text, grammar);
+  const std::vector<std::size_t>& positions = found ? all.found : all.rejected;
+  for (auto _ : state) {
+    for (const std::size_t q : positions) {
+      datafala::TextCursor cursor(corpus->text, q);
+      auto result = grammar.parse_at(cursor);
+      benchmark::DoNotOptimize(result);
+    }
+  }
+  state.counters["attempts"] = static_cast<double>(positions.size());
+  state.counters["per_attempt"] = benchmark::Counter(static_cast<double>(positions.size()),
+                                                     benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
 }
 
 void parse_phrase(benchmark::State& state, const char* phrase) {
@@ -153,6 +218,10 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark(("memchr_absent/" + corpus.name).c_str(), memchr_absent, &corpus);
     benchmark::RegisterBenchmark(("phrase_start_mask/" + corpus.name).c_str(), phrase_start_mask,
                                  &corpus);
+    benchmark::RegisterBenchmark(("phrase_start_masks/" + corpus.name).c_str(), phrase_start_masks,
+                                 &corpus);
+    benchmark::RegisterBenchmark(("attempt_rejected/" + corpus.name).c_str(), attempt_at, &corpus, false);
+    benchmark::RegisterBenchmark(("attempt_found/" + corpus.name).c_str(), attempt_at, &corpus, true);
   }
   for (const char* phrase : kPhrases) {
     benchmark::RegisterBenchmark((std::string("parse/") + phrase).c_str(), parse_phrase, phrase);

@@ -14,6 +14,7 @@
 //    clear, and at the end of the text; and the mask has exactly the bits
 //    of the scalar test may_start_phrase, so the vector kernel of the build
 //    (AVX2, NEON) agrees with it block by block.
+//  - phrase_start_masks over runs of blocks gives the masks of each block.
 
 #include <cstddef>
 #include <cstdint>
@@ -37,8 +38,15 @@ void check_masks(std::string_view text) {
   const LocaleParser& grammar = pt_br();
   if (!grammar.has_phrase_start_mask()) return;
   FUZZ_CHECK(backtracks_at(text, text.size()), "the grammar does not fail at the end of the text");
+  // Runs of a length that the text's hash picks, so that runs start and end
+  // at every block.
+  const std::size_t run = 1 + static_cast<std::size_t>(hash_bytes(text) % 17);
+  std::vector<std::uint64_t> masks(run);
   for (std::size_t block = 0; block < text.size(); block += 64) {
     const std::uint64_t mask = grammar.phrase_start_mask(text, block);
+    const std::size_t k = (block / 64) % run;
+    if (k == 0) grammar.phrase_start_masks(text, block, masks.data(), run);
+    FUZZ_CHECK(masks[k] == mask, "phrase_start_masks and phrase_start_mask disagree");
     std::uint64_t scalar = 0;
     for (std::size_t i = 0; i < 64; ++i) {
       const std::size_t q = block + i;

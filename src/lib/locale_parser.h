@@ -37,6 +37,18 @@ class LocaleParser {
     (void)block_start;
     return 0;
   }
+
+  // The masks of `count` consecutive blocks, the first at `block_start` (a
+  // multiple of 64): out[k] is phrase_start_mask(text, block_start + 64 * k)
+  // for a block that begins inside the text, and 0 for one that does not.
+  // One call for many blocks spares a grammar its set-up per block.
+  virtual void phrase_start_masks(std::string_view text, std::size_t block_start, std::uint64_t* out,
+                                  std::size_t count) const {
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t block = block_start + 64 * k;
+      out[k] = block < text.size() ? phrase_start_mask(text, block) : 0;
+    }
+  }
 };
 
 }  // namespace datafala

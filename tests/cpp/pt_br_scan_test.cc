@@ -1,6 +1,8 @@
 // The shortcuts of the pt-BR grammar checked against the plain definitions:
-//  - the entry skips rules by the next byte; it must agree with the ordered
-//    choice of the five rules at every position of a text;
+//  - the entry walks a trie of the opening words once and skips the rules
+//    none of whose opening tables matched; the walk must find what the
+//    tables' ordered choices find, and the entry must agree with the
+//    ordered choice of the declared rules at every position of a text;
 //  - the text scan jumps to the positions the block masks of
 //    `phrase_starts_in_block` let through;
 //    a phrase must begin only at such a position, and `extract_all` must
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "lib/combinators/choice.h"
+#include "locales/pt_br/grammar.h"
+#include "locales/pt_br/phrase_filter.h"
 #include "locales/pt_br/phrase_starts.h"
 #include "pt_br_weekday_forms.h"
 #include "test_support.h"
@@ -36,25 +40,15 @@ std::size_t next_phrase_start(std::string_view text, std::size_t from) {
   return text.size();
 }
 
-template <auto rule, class Make>
-ParseResult<HumanDateExpr> as_expr(TextCursor& cursor, Make make) {
-  auto result = rule(cursor);
-  if (!result) return fail(std::move(result).error());
-  return HumanDateExpr(make(*result));
-}
-
-// The entry as the plain ordered choice of its five rules.
+// The entry as the plain ordered choice of the declared rules, each
+// standalone: its opening tables matched form by form, in table order.
 ParseResult<HumanDateExpr> reference_entry(TextCursor& cursor) {
-  return ordered_choice(
-      cursor, [](TextCursor& c) { return as_expr<named_day>(c, [](NamedDay d) { return d; }); },
-      [](TextCursor& c) { return as_expr<in_n_days>(c, [](std::uint64_t n) { return InNDays{n}; }); },
-      [](TextCursor& c) {
-        return as_expr<ordinal_weekday_of_month>(c, [](OrdinalWeekday o) {
-          return OrdinalWeekdayOfMonth{o.month, o.weekday, o.ordinal};
-        });
-      },
-      [](TextCursor& c) { return as_expr<this_week_weekday>(c, [](Weekday w) { return ThisWeekWeekday{w}; }); },
-      [](TextCursor& c) { return as_expr<next_week_weekday>(c, [](Weekday w) { return NextWeekWeekday{w}; }); });
+  const std::size_t start = cursor.position();
+  for (std::size_t i = 0;; ++i) {
+    cursor.restore(start);
+    auto result = kRules[i].attempt(cursor, plain_openings_at(cursor, kRules[i].opens_with));
+    if (result || !result.error().is_backtrack() || i + 1 == kRuleCount) return result;
+  }
 }
 
 // The outcome of one attempt, for comparison.
@@ -135,6 +129,73 @@ std::vector<std::size_t> boundaries(std::string_view text) {
   }
   out.push_back(text.size());
   return out;
+}
+
+std::string describe(const Openings& o) {
+  std::string out;
+  for (std::size_t t = 0; t < kOpeningTableCount; ++t) {
+    if (!o.has(t)) continue;
+    out += std::to_string(t) + ":" + std::string(kOpeningTables[t].forms[o.form[t]]) + "/" +
+           std::to_string(o.length[t]) + " ";
+  }
+  return out;
+}
+
+TEST(PtBrOpenings, TheWalkFindsWhatEachTablesChoiceFinds) {
+  constexpr std::uint32_t kAll = (std::uint32_t{1} << kOpeningTableCount) - 1;
+  std::vector<std::string> inputs = texts();
+  // Every form, whole and cut short, so each node of the trie is reached.
+  for (const OpeningTable& table : kOpeningTables) {
+    for (std::size_t i = 0; i < table.count; ++i) {
+      for (std::size_t n = 0; n <= table.forms[i].size(); ++n) {
+        inputs.emplace_back(table.forms[i].substr(0, n));
+        inputs.push_back(std::string(table.forms[i].substr(0, n)) + "x");
+      }
+    }
+  }
+  for (const std::string& input : inputs) {
+    const ExactCopy copy(input);
+    const std::string_view text = copy.view();
+    for (std::size_t p = 0; p <= text.size(); ++p) {
+      ASSERT_EQ(describe(openings_at(text.substr(p))), describe(plain_openings(text.substr(p), kOpeningTables, kAll)))
+          << "at " << p << " of " << testing::PrintToString(input);
+    }
+  }
+}
+
+// The filter's capacity is checked where the words are declared. A word
+// with a new first byte (a ninth) shares a class with others and is let
+// through; more pairs of first bytes than the classes hold, or a form of
+// two bytes with nothing required after it, is refused at compile time.
+constexpr std::array<OpeningTable, kOpeningTableCount> with_named_days(std::initializer_list<std::string_view> forms) {
+  auto tables = kOpeningTables;
+  for (const std::string_view form : forms) tables[kNamedDayWords].add(form);
+  return tables;
+}
+constexpr bool lets_through(const NibbleClasses& c, std::string_view s) {
+  std::uint8_t bits = 0xFF;
+  for (std::size_t p = 0; p < kFilterBytes; ++p) {
+    const auto b = static_cast<unsigned char>(s[p]);
+    bits &= c.low[p][b & 15] & c.high[p][b >> 4];
+  }
+  return bits != 0;
+}
+static_assert(fits_nibble_filter(kOpeningTables));
+static_assert(fits_nibble_filter(with_named_days({"ontem"})));
+static_assert(lets_through(nibble_classes(with_named_days({"ontem"})), "onte"));
+static_assert(!lets_through(kNibbleClasses, "onte"));
+static_assert(!fits_nibble_filter(with_named_days({"ontem", "anteontem", "ultimo", "breve"})));
+static_assert(!fits_nibble_filter(with_named_days({"ho"})));
+
+// Every form of the grammar passes the filter tables (with a separator
+// after a two-byte form).
+TEST(PhraseStarts, TheTablesLetEveryOpeningFormThrough) {
+  for (const OpeningTable& table : kOpeningTables) {
+    for (std::size_t i = 0; i < table.count; ++i) {
+      const std::string form = std::string(table.forms[i]) + " x";
+      EXPECT_TRUE(lets_through(kNibbleClasses, form)) << form;
+    }
+  }
 }
 
 TEST(PtBrEntry, AgreesWithThePlainOrderedChoiceEverywhere) {
@@ -219,6 +280,33 @@ TEST(PhraseStarts, FullBlocksRunTheTargetsVectorKernel) {
 #endif
 }
 
+// Many blocks at once give what one block at a time gives, blocks past the
+// end included, from any first block and for any number of blocks.
+TEST(PhraseStarts, MasksOfManyBlocksAreThoseOfEachBlock) {
+  std::vector<std::string> inputs;
+  for (int pad = 0; pad < 300; pad += 7) {
+    inputs.push_back(std::string(static_cast<std::size_t>(pad), 'x') + "em 3 dias, seg" +
+                     std::string(static_cast<std::size_t>(pad % 67), 'y') + "hoje esta sexta em ");
+  }
+  inputs.push_back(texts()[0] + texts()[1] + texts()[2] + texts()[3] + texts()[4]);
+  for (const std::string& input : inputs) {
+    const ExactCopy copy(input);
+    const std::string_view text = copy.view();
+    for (std::size_t first = 0; first <= text.size() + 64; first += 64) {
+      for (const std::size_t count : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{16}}) {
+        std::vector<std::uint64_t> masks(count, ~std::uint64_t{0});
+        phrase_starts_in_blocks(text, first, masks.data(), count);
+        for (std::size_t k = 0; k < count; ++k) {
+          const std::size_t block = first + 64 * k;
+          const std::uint64_t expected = block < text.size() ? phrase_starts_in_block(text, block) : 0;
+          ASSERT_EQ(masks[k], expected) << "block " << block << " of " << count << " from " << first << " of "
+                                        << testing::PrintToString(input);
+        }
+      }
+    }
+  }
+}
+
 TEST(PhraseStarts, Edges) {
   EXPECT_EQ(next_phrase_start("", 0), 0u);
   EXPECT_EQ(next_phrase_start("se", 0), 2u);  // shorter than any phrase
@@ -233,7 +321,12 @@ TEST(PhraseStarts, Edges) {
   EXPECT_EQ(next_phrase_start("\u00e7\u00e3o pr\u00f3", 0), 6u);  // a near miss still passes
   EXPECT_FALSE(may_start_phrase("Hoje", 0));
   EXPECT_FALSE(may_start_phrase("ho", 0));
-  EXPECT_TRUE(may_start_phrase("hoj", 0));
+  EXPECT_TRUE(may_start_phrase("hoje", 0));
+  EXPECT_TRUE(may_start_phrase("seg", 0));  // a whole form at the end of the text
+  EXPECT_TRUE(may_start_phrase("em ", 0));
+  // A longer form cut short by the end of the text passes only as far as
+  // the filter looks.
+  EXPECT_EQ(may_start_phrase("hoj", 0), kFilterBytes == 3);
 }
 
 TEST(ExtractAll, AgreesWithTheScanOfEveryPosition) {

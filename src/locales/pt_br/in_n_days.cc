@@ -3,6 +3,7 @@
 #include "../../lib/combinators/choice.h"
 #include "../../lib/combinators/primitives.h"
 #include "../../lib/combinators/sequence.h"
+#include "grammar.h"
 #include "rules.h"
 #include "words.h"
 
@@ -32,10 +33,6 @@ ParseResult<std::uint64_t> number_word(TextCursor& cursor) {
   return match_word(cursor, words::kNumberWords);
 }
 
-ParseResult<Unit> opening_word(TextCursor& cursor) {
-  return match_word(cursor, words::kInNDaysOpenings);
-}
-
 ParseResult<Unit> separator(TextCursor& cursor) { return word_separator(cursor); }
 
 }  // namespace
@@ -46,11 +43,18 @@ ParseResult<std::uint64_t> day_count(TextCursor& cursor) {
   return ordered_choice(cursor, digit_count, number_word);
 }
 
-ParseResult<std::uint64_t> in_n_days(TextCursor& cursor) {
+ParseResult<std::uint64_t> in_n_days_with(TextCursor& cursor, const Openings& openings) {
+  const auto opening_word = [&openings](TextCursor& c) {
+    return take_opening<kInNDaysWords>(c, openings, words::kInNDaysOpenings);
+  };
   auto steps = sequence(cursor, opening_word, separator, day_count, separator,
                         Literal{words::kDayWord}, Optional{Literal{words::kPluralMark}});
   if (!steps) return fail(std::move(steps).error());
   return std::get<2>(*steps);
+}
+
+ParseResult<std::uint64_t> in_n_days(TextCursor& cursor) {
+  return in_n_days_with(cursor, plain_openings_at(cursor, opens(kInNDaysWords)));
 }
 
 }  // namespace datafala::locales::pt_br

@@ -1,6 +1,7 @@
 #include "../../lib/combinators/choice.h"
 #include "../../lib/combinators/primitives.h"
 #include "../../lib/combinators/sequence.h"
+#include "grammar.h"
 #include "rules.h"
 #include "words.h"
 
@@ -22,11 +23,18 @@ ParseResult<Month> month_name(TextCursor& cursor) {
 // The first word is always read as an ordinal and the second as a weekday,
 // so "segunda segunda-feira de março" is the second Monday, and
 // "segunda-feira de março" fails here (no separator after "segunda").
-ParseResult<OrdinalWeekday> ordinal_weekday_of_month(TextCursor& cursor) {
-  auto steps = sequence(cursor, ordinal_word, separator, weekday_name, separator,
+ParseResult<OrdinalWeekday> ordinal_weekday_of_month_with(TextCursor& cursor, const Openings& openings) {
+  const auto opening_ordinal = [&openings](TextCursor& c) {
+    return take_opening<kOrdinalWords>(c, openings, words::kOrdinals);
+  };
+  auto steps = sequence(cursor, opening_ordinal, separator, weekday_name, separator,
                         Literal{words::kMonthLink}, separator, month_name);
   if (!steps) return fail(std::move(steps).error());
   return OrdinalWeekday{std::get<0>(*steps), std::get<2>(*steps), std::get<6>(*steps)};
+}
+
+ParseResult<OrdinalWeekday> ordinal_weekday_of_month(TextCursor& cursor) {
+  return ordinal_weekday_of_month_with(cursor, plain_openings_at(cursor, opens(kOrdinalWords)));
 }
 
 }  // namespace datafala::locales::pt_br

@@ -1,6 +1,7 @@
 // parser.h: the pt-BR grammar as a LocaleParser.
 //
-// The entry is an ordered choice of five rules, each from the same start:
+// The entry is an ordered choice of five rules, each from the same start
+// (grammar.h declares them, in this order):
 //   1. named_day                 -> NamedDay
 //   2. in_n_days                 -> InNDays
 //   3. ordinal_weekday_of_month  -> OrdinalWeekdayOfMonth
@@ -19,6 +20,8 @@ class HumanDateParserBrazillianPortugueseParser final : public LocaleParser {
   ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const override;
   bool has_phrase_start_mask() const override { return true; }
   std::uint64_t phrase_start_mask(std::string_view text, std::size_t block_start) const override;
+  void phrase_start_masks(std::string_view text, std::size_t block_start, std::uint64_t* out,
+                          std::size_t count) const override;
 };
 
 }  // namespace datafala::locales::pt_br

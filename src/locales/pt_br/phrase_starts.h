@@ -1,13 +1,11 @@
 // phrase_starts.h: where in a text a pt-BR phrase may begin.
 //
-// Every rule of the grammar opens with a word from one of a few tables (the
-// named days, "daqui"/"em", the ordinals, the demonstratives, the weekday
-// names and the words for "next"), and every phrase is at least three bytes
-// long. So a phrase can begin only where the text's next three bytes are the
-// first three bytes of such a word ("em", the one shorter word, must be
-// followed by a space or tab). `phrase_starts_in_block` marks such places,
-// 64 positions at a time, 32 bytes per step where the machine allows, so the
-// text scan calls the grammar at a few positions instead of at every character.
+// `phrase_starts_in_block` marks, 64 positions at a time and 32 bytes per
+// step where the machine allows, the positions whose next three bytes pass
+// the filter of phrase_filter.h, so the text scan calls the grammar at a
+// few positions instead of at every character. A caller that wants fewer
+// positions (only those after a non-word character, say) ANDs its own mask
+// of the block into the result.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +18,12 @@ namespace datafala::locales::pt_br {
 // begin, as a mask (bit p - block_start): exactly the positions for which
 // `may_start_phrase` holds.
 std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_start);
+
+// The masks of `count` consecutive blocks from `block_start`, as the
+// calls phrase_starts_in_block(text, block_start + 64 * k) give them, and 0
+// for a block that begins at or past the end of the text.
+void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
+                             std::size_t count);
 
 // Whether a phrase may begin at `pos` (the scalar form of the same test).
 bool may_start_phrase(std::string_view text, std::size_t pos);

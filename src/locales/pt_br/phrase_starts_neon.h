@@ -1,8 +1,8 @@
 // phrase_starts_neon.h: the NEON form of the phrase-start classification,
 // for AArch64, where NEON is part of the base instruction set (no runtime
-// check). It reads the nibble tables that phrase_starts.cc builds at
-// compile time for the AVX2 kernel and lets through the same superset of
-// phrase starts; phrase_starts.cc then checks each candidate exactly.
+// check). It reads the nibble tables of phrase_filter.h that the AVX2
+// kernel reads, one pair per filtered byte, and marks exactly the positions
+// the scalar test `may_start_phrase` accepts.
 //
 // Two hand-written kernels rather than one written against a portable SIMD
 // library with runtime dispatch: Highway 1.0.3 (Debian's libhwy-dev), on
@@ -20,30 +20,29 @@
 
 namespace datafala::locales::pt_br::neon {
 
-// One table per position of a phrase start (first, second, third byte):
-// the class bits of each low nibble and of each high nibble.
-using NibbleTables = std::array<std::array<std::uint8_t, 16>, 3>;
-
-// The class bits of the 16 bytes at p + position, as that position of a
-// phrase start.
-inline uint8x16_t classify(const unsigned char* p, std::size_t position, const NibbleTables& low,
-                           const NibbleTables& high) {
-  const uint8x16_t v = vld1q_u8(p + position);
-  const uint8x16_t lo = vqtbl1q_u8(vld1q_u8(low[position].data()), vandq_u8(v, vdupq_n_u8(0x0F)));
-  const uint8x16_t hi = vqtbl1q_u8(vld1q_u8(high[position].data()), vshrq_n_u8(v, 4));
-  return vandq_u8(lo, hi);
-}
+// One table per position of a phrase start: the class bits of each low
+// nibble and of each high nibble.
+template <std::size_t N>
+using NibbleTables = std::array<std::array<std::uint8_t, 16>, N>;
 
 // 0xFF at each of the 16 positions from p where a phrase may begin, else 0.
-inline uint8x16_t candidates16(const unsigned char* p, const NibbleTables& low, const NibbleTables& high) {
-  const uint8x16_t hits =
-      vandq_u8(classify(p, 0, low, high), vandq_u8(classify(p, 1, low, high), classify(p, 2, low, high)));
+// Reads p[0] to p[15 + N - 1].
+template <std::size_t N>
+inline uint8x16_t candidates16(const unsigned char* p, const NibbleTables<N>& low, const NibbleTables<N>& high) {
+  uint8x16_t hits = vdupq_n_u8(0xFF);
+  for (std::size_t i = 0; i < N; ++i) {
+    const uint8x16_t v = vld1q_u8(p + i);
+    const uint8x16_t lo = vqtbl1q_u8(vld1q_u8(low[i].data()), vandq_u8(v, vdupq_n_u8(0x0F)));
+    const uint8x16_t hi = vqtbl1q_u8(vld1q_u8(high[i].data()), vshrq_n_u8(v, 4));
+    hits = vandq_u8(hits, vandq_u8(lo, hi));
+  }
   return vtstq_u8(hits, hits);
 }
 
 // Positions i in [0, 64) of the block at p where a phrase may begin, as a
-// bit mask. Reads p[0] to p[65].
-inline std::uint64_t candidates64(const unsigned char* p, const NibbleTables& low, const NibbleTables& high) {
+// bit mask. Reads p[0] to p[63 + N - 1].
+template <std::size_t N>
+inline std::uint64_t candidates64(const unsigned char* p, const NibbleTables<N>& low, const NibbleTables<N>& high) {
   // NEON has no byte movemask: keep bit (i % 8) of byte i, then three rounds
   // of pairwise adds fold each run of eight bytes into one byte of the mask.
   const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};

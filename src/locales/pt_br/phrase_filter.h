@@ -1,0 +1,225 @@
+// phrase_filter.h: the tables of the phrase-start filter, derived from the
+// opening tables of the grammar.
+//
+// A phrase begins with a form of an opening table, and is at least three
+// bytes long: a form of two bytes counts only with the space or tab that
+// must follow it. So a phrase can begin only where the next three bytes
+// are the first three of such a form (or two and a separator).
+//
+// The filter tests this for 32 bytes at a time with byte shuffles over
+// nibble tables. The forms are grouped by their first two bytes, and the
+// groups merged into eight classes, one bit of a class byte each; for each
+// of the three positions, a byte has bit k when its low nibble and its high
+// nibble each occur among the bytes that the forms of class k have there. A
+// position is a candidate when one bit survives all three positions. The
+// test lets through a superset of the real starts, which the grammar's walk
+// over the opening words then rejects cheaply. Which groups share a class
+// is chosen here, at compile time, to let through as few byte triples as
+// possible: a class lets through (low nibbles) x (high nibbles) bytes at
+// each position, so two groups are merged where the product grows least.
+// The first bytes are ASCII, so every byte that the first position lets
+// through is too, and a candidate is always a character boundary.
+//
+// The tables, `kNibbleClasses.low[position][nibble]` and `.high[...]`, are
+// what a vector kernel loads: `pshufb` on x86-64, `vqtbl1q_u8` on AArch64.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+
+#include "../../lib/combinators/openings.h"
+#include "grammar.h"
+
+namespace datafala::locales::pt_br {
+
+// The bytes tested at each position; a phrase has at least kMinPhraseBytes.
+inline constexpr std::size_t kFilterBytes = 4;
+inline constexpr std::size_t kMinPhraseBytes = 3;
+static_assert(kFilterBytes >= kMinPhraseBytes);
+inline constexpr std::size_t kNibbleClassBits = 8;
+
+struct NibbleClasses {
+  std::array<std::array<std::uint8_t, 16>, kFilterBytes> low{};
+  std::array<std::array<std::uint8_t, 16>, kFilterBytes> high{};
+
+  constexpr void add(std::size_t position, unsigned char b, std::uint8_t bit) {
+    low[position][b & 15] |= bit;
+    high[position][b >> 4] |= bit;
+  }
+};
+
+// The nibbles that a class has at each position, as bit sets.
+struct NibbleSets {
+  std::array<std::uint16_t, kFilterBytes> low{};
+  std::array<std::uint16_t, kFilterBytes> high{};
+
+  constexpr void add(std::size_t position, unsigned char b) {
+    low[position] = static_cast<std::uint16_t>(low[position] | 1u << (b & 15));
+    high[position] = static_cast<std::uint16_t>(high[position] | 1u << (b >> 4));
+  }
+  constexpr void add_every_byte(std::size_t position) {
+    low[position] = 0xFFFF;
+    high[position] = 0xFFFF;
+  }
+  constexpr NibbleSets merged(const NibbleSets& other) const {
+    NibbleSets m = *this;
+    for (std::size_t p = 0; p < kFilterBytes; ++p) {
+      m.low[p] = static_cast<std::uint16_t>(m.low[p] | other.low[p]);
+      m.high[p] = static_cast<std::uint16_t>(m.high[p] | other.high[p]);
+    }
+    return m;
+  }
+  // How many byte strings of kFilterBytes the class lets through.
+  constexpr std::uint64_t passed() const {  // at most 2^24
+    std::uint64_t n = 1;
+    for (std::size_t p = 0; p < kFilterBytes; ++p) {
+      n *= static_cast<std::uint64_t>(std::popcount(low[p])) * static_cast<std::uint64_t>(std::popcount(high[p]));
+    }
+    return n;
+  }
+};
+
+// The forms grouped by their first two bytes, then merged into classes.
+struct FilterClasses {
+  static constexpr std::size_t kMaxGroups = 256;
+  std::array<std::uint16_t, kMaxGroups> pair{};  // first byte << 8 | second byte
+  std::array<NibbleSets, kMaxGroups> sets{};
+  std::size_t groups = 0;  // distinct pairs
+  std::size_t classes = 0;
+
+  template <std::size_t T>
+  constexpr explicit FilterClasses(const std::array<OpeningTable, T>& tables) {
+    for (const OpeningTable& table : tables) {
+      for (std::size_t i = 0; i < table.count; ++i) {
+        const std::string_view form = table.forms[i];
+        if (form.size() < 2) continue;  // refused by forms_fill_the_filter_bytes
+        const auto key = static_cast<std::uint16_t>(static_cast<unsigned char>(form[0]) << 8 |
+                                                    static_cast<unsigned char>(form[1]));
+        std::size_t g = 0;
+        while (g < groups && pair[g] != key) ++g;
+        if (g == groups) pair[groups++] = key;
+        for (std::size_t p = 0; p < kFilterBytes; ++p) {
+          if (p < form.size()) {
+            sets[g].add(p, static_cast<unsigned char>(form[p]));
+          } else if (p == form.size() && table.separator_follows) {
+            sets[g].add(p, ' ');
+            sets[g].add(p, '\t');
+          } else {
+            sets[g].add_every_byte(p);
+          }
+        }
+      }
+    }
+    // Merge the two classes whose union lets through the fewest more strings.
+    classes = groups;
+    while (classes > kNibbleClassBits) {
+      std::size_t best_a = 0, best_b = 1;
+      std::int64_t best = INT64_MAX;
+      for (std::size_t a = 0; a < classes; ++a) {
+        for (std::size_t b = a + 1; b < classes; ++b) {
+          const auto cost = static_cast<std::int64_t>(sets[a].merged(sets[b]).passed()) -
+                            static_cast<std::int64_t>(sets[a].passed()) -
+                            static_cast<std::int64_t>(sets[b].passed());
+          if (cost < best) {
+            best = cost;
+            best_a = a;
+            best_b = b;
+          }
+        }
+      }
+      sets[best_a] = sets[best_a].merged(sets[best_b]);
+      sets[best_b] = sets[--classes];
+    }
+  }
+};
+
+template <std::size_t T>
+constexpr std::size_t distinct_first_pairs(const std::array<OpeningTable, T>& tables) {
+  return FilterClasses(tables).groups;
+}
+
+// Every form fixes the first kMinPhraseBytes bytes of a phrase: it has
+// that many, or one fewer and a separator after it. (Positions past those
+// that the form fixes let every byte through.)
+template <std::size_t T>
+constexpr bool forms_fill_the_filter_bytes(const std::array<OpeningTable, T>& tables) {
+  for (const OpeningTable& table : tables) {
+    for (std::size_t i = 0; i < table.count; ++i) {
+      const std::size_t n = table.forms[i].size();
+      if (n < kMinPhraseBytes && !(n == kMinPhraseBytes - 1 && table.separator_follows)) return false;
+    }
+  }
+  return true;
+}
+
+// Continuation bytes of UTF-8 never begin a form, so a position that the
+// filter lets through is always a character boundary; and every form's
+// first byte is ASCII, so it is a single-byte character.
+template <std::size_t T>
+constexpr bool forms_begin_with_ascii(const std::array<OpeningTable, T>& tables) {
+  for (const OpeningTable& table : tables) {
+    for (std::size_t i = 0; i < table.count; ++i) {
+      if (static_cast<unsigned char>(table.forms[i][0]) >= 0x80) return false;
+    }
+  }
+  return true;
+}
+
+// Beyond two pairs of first bytes per class bit on average, the merged
+// classes let so much through that the classes should be widened instead.
+inline constexpr std::size_t kMaxFirstPairs = 2 * kNibbleClassBits;
+
+template <std::size_t T>
+constexpr bool fits_nibble_filter(const std::array<OpeningTable, T>& tables) {
+  return distinct_first_pairs(tables) <= kMaxFirstPairs && forms_fill_the_filter_bytes(tables) &&
+         forms_begin_with_ascii(tables);
+}
+
+template <std::size_t T>
+constexpr NibbleClasses nibble_classes(const std::array<OpeningTable, T>& tables) {
+  const FilterClasses f(tables);
+  NibbleClasses c;
+  for (std::size_t k = 0; k < f.classes; ++k) {
+    const auto bit = static_cast<std::uint8_t>(1u << k);
+    for (std::size_t p = 0; p < kFilterBytes; ++p) {
+      for (std::size_t n = 0; n < 16; ++n) {
+        if ((f.sets[k].low[p] >> n) & 1u) c.low[p][n] |= bit;
+        if ((f.sets[k].high[p] >> n) & 1u) c.high[p][n] |= bit;
+      }
+    }
+  }
+  return c;
+}
+
+static_assert(distinct_first_pairs(kOpeningTables) <= kMaxFirstPairs,
+              "the opening words begin with more distinct pairs of bytes than the filter's eight "
+              "classes hold without letting most of the text through: widen NibbleClasses to 16-bit "
+              "classes (a second pair of shuffles per position) in phrase_filter.h and in every kernel "
+              "of phrase_starts.cc");
+static_assert(forms_fill_the_filter_bytes(kOpeningTables),
+              "an opening form fixes fewer than kMinPhraseBytes bytes of a phrase (one fewer is allowed "
+              "only in a table followed by a separator): lower kMinPhraseBytes, and with it the scan's "
+              "end-of-text condition, or give the form its follower");
+static_assert(forms_begin_with_ascii(kOpeningTables),
+              "an opening form begins with a non-ASCII byte: the filter's candidates would no longer "
+              "be single-byte characters, which the text scan relies on to step past a miss");
+
+inline constexpr NibbleClasses kNibbleClasses = nibble_classes(kOpeningTables);
+
+// The classes that let every byte through at a position: what a position
+// past the end of the text passes.
+constexpr std::array<std::uint8_t, kFilterBytes> any_byte_classes(const NibbleClasses& c) {
+  std::array<std::uint8_t, kFilterBytes> any{};
+  for (std::size_t p = 0; p < kFilterBytes; ++p) {
+    std::uint8_t bits = 0xFF;
+    for (std::size_t n = 0; n < 16; ++n) bits &= c.low[p][n] & c.high[p][n];
+    any[p] = bits;
+  }
+  return any;
+}
+
+inline constexpr std::array<std::uint8_t, kFilterBytes> kAnyByteClasses = any_byte_classes(kNibbleClasses);
+
+}  // namespace datafala::locales::pt_br
