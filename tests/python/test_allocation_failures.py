@@ -131,6 +131,11 @@ def test_steady_state(name):
 
 @pytest.mark.parametrize("name", FRESH)
 def test_first_call(name):
+    if name.startswith("import ") and sys.version_info >= (3, 13):
+        # After the module's initialisation has returned, CPython 3.13 stores
+        # it in its cache of single-phase extensions, and a failed allocation
+        # there leaves a null key that it then reads (_extensions_cache_set).
+        pytest.skip("the interpreter itself crashes on some failed allocations of an import")
     normal = CASES[name][2]
     code = child(name)
     k, normal_in_a_row = 0, 0
