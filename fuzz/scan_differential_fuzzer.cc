@@ -50,7 +50,7 @@ void check_masks(std::string_view text) {
     std::uint64_t scalar = 0;
     for (std::size_t i = 0; i < 64; ++i) {
       const std::size_t q = block + i;
-      if (q < text.size() && locales::pt_br::may_start_phrase(text, q)) scalar |= std::uint64_t{1} << i;
+      if (q < text.size() && locales::pt_br::detail::may_start_phrase(text, q)) scalar |= std::uint64_t{1} << i;
       if ((mask >> i) & 1) {
         FUZZ_CHECK(q < text.size() && static_cast<unsigned char>(text[q]) < 0x80,
                    "phrase_start_mask set a bit past the end or at a non-ASCII byte");

@@ -2,7 +2,7 @@
 
 #include "test_support.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 namespace {
 
 using testing_support::Case;
@@ -146,4 +146,4 @@ TEST(InNDaysParse, Cases) {
 }
 
 }  // namespace
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

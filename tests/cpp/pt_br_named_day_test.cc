@@ -1,6 +1,6 @@
 #include "test_support.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 namespace {
 
 using testing_support::Case;
@@ -48,4 +48,4 @@ TEST(NamedDayParse, NoOtherRuleTakesWhatItRejects) {
 }
 
 }  // namespace
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

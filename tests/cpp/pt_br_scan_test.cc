@@ -22,7 +22,7 @@
 #include "pt_br_weekday_forms.h"
 #include "test_support.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 namespace {
 
 using testing_support::extracted;
@@ -366,4 +366,4 @@ TEST(ExtractAll, FindsAPhraseAtEveryOffset) {
 }
 
 }  // namespace
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

@@ -3,7 +3,7 @@
 #include "pt_br_weekday_forms.h"
 #include "test_support.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 namespace {
 
 using testing_support::Case;
@@ -159,4 +159,4 @@ TEST(NextWeekWeekdayRule, Cases) {
 }
 
 }  // namespace
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

@@ -98,7 +98,7 @@ inline std::string show(Month m) { return month_label(m); }
 inline std::string show(NamedDay d) { return to_string(HumanDateExpr(d)); }
 inline std::string show(std::uint64_t n) { return std::to_string(n); }
 inline std::string show(std::uint8_t n) { return std::to_string(n); }
-inline std::string show(const locales::pt_br::OrdinalWeekday& o) {
+inline std::string show(const locales::pt_br::detail::OrdinalWeekday& o) {
   return show(o.ordinal) + " " + show(o.weekday) + " " + show(o.month);
 }
 

@@ -10,6 +10,10 @@
 // entry of `kRules` (and of `kOpeningTables`, if it opens with a new table).
 #pragma once
 
+#ifndef DATAFALA_PT_BR_INTERNALS
+#error "this header is internal to the pt-BR grammar (target datafala_pt_br); use lib/get_locale.h"
+#endif
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +24,7 @@
 #include "rules.h"
 #include "words.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 
 constexpr std::uint32_t opens(std::size_t table) { return std::uint32_t{1} << table; }
 
@@ -106,4 +110,4 @@ inline Openings plain_openings_at(const TextCursor& cursor, std::uint32_t tables
   return plain_openings(cursor.rest(), kOpeningTables, tables);
 }
 
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

@@ -7,7 +7,7 @@
 #include "rules.h"
 #include "words.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 namespace {
 
 // digit_run read in base 10. A value above 2^64 - 1 fails with a cause and
@@ -57,4 +57,4 @@ ParseResult<std::uint64_t> in_n_days(TextCursor& cursor) {
   return in_n_days_with(cursor, plain_openings_at(cursor, opens(kInNDaysWords)));
 }
 
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

@@ -2,7 +2,7 @@
 #include "rules.h"
 #include "words.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 
 ParseResult<NamedDay> named_day_with(TextCursor& cursor, const Openings& openings) {
   return take_opening<kNamedDayWords>(cursor, openings, words::kNamedDays);
@@ -12,4 +12,4 @@ ParseResult<NamedDay> named_day(TextCursor& cursor) {
   return named_day_with(cursor, plain_openings_at(cursor, opens(kNamedDayWords)));
 }
 
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

@@ -5,7 +5,7 @@
 #include "rules.h"
 #include "words.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 namespace {
 
 ParseResult<Unit> separator(TextCursor& cursor) { return word_separator(cursor); }
@@ -37,4 +37,4 @@ ParseResult<OrdinalWeekday> ordinal_weekday_of_month(TextCursor& cursor) {
   return ordinal_weekday_of_month_with(cursor, plain_openings_at(cursor, opens(kOrdinalWords)));
 }
 
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

@@ -7,6 +7,7 @@
 #include "phrase_starts.h"
 
 namespace datafala::locales::pt_br {
+namespace detail {
 namespace {
 
 constexpr OpeningTrieOf<kOpeningTables> kOpeningTrie(kOpeningTables);
@@ -35,20 +36,22 @@ ParseResult<HumanDateExpr> choose_from(TextCursor& cursor, std::size_t start, co
 
 const Openings& openings_at(std::string_view rest) { return kOpeningTrie.walk(rest); }
 
+}  // namespace detail
+
 ParseResult<HumanDateExpr> HumanDateParserBrazillianPortugueseParser::parse_at(TextCursor& cursor) const {
-  const Openings& openings = kOpeningTrie.walk(cursor.rest());
+  const detail::Openings& openings = detail::kOpeningTrie.walk(cursor.rest());
   if (openings.matched == 0) return backtrack();
-  return choose_from<0>(cursor, cursor.position(), openings);
+  return detail::choose_from<0>(cursor, cursor.position(), openings);
 }
 
 std::uint64_t HumanDateParserBrazillianPortugueseParser::phrase_start_mask(
     std::string_view text, std::size_t block_start) const {
-  return phrase_starts_in_block(text, block_start);
+  return detail::phrase_starts_in_block(text, block_start);
 }
 
 void HumanDateParserBrazillianPortugueseParser::phrase_start_masks(std::string_view text, std::size_t block_start,
                                                                   std::uint64_t* out, std::size_t count) const {
-  phrase_starts_in_blocks(text, block_start, out, count);
+  detail::phrase_starts_in_blocks(text, block_start, out, count);
 }
 
 }  // namespace datafala::locales::pt_br

@@ -24,6 +24,10 @@
 // what a vector kernel loads: `pshufb` on x86-64, `vqtbl1q_u8` on AArch64.
 #pragma once
 
+#ifndef DATAFALA_PT_BR_INTERNALS
+#error "this header is internal to the pt-BR grammar (target datafala_pt_br); use lib/get_locale.h"
+#endif
+
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -32,7 +36,7 @@
 #include "../../lib/combinators/openings.h"
 #include "grammar.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 
 // The bytes tested at each position; a phrase has at least kMinPhraseBytes.
 inline constexpr std::size_t kFilterBytes = 4;
@@ -222,4 +226,4 @@ constexpr std::array<std::uint8_t, kFilterBytes> any_byte_classes(const NibbleCl
 
 inline constexpr std::array<std::uint8_t, kFilterBytes> kAnyByteClasses = any_byte_classes(kNibbleClasses);
 
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

@@ -10,7 +10,7 @@
 #include "phrase_filter.h"
 #include "phrase_starts_neon.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 namespace {
 
 // The class bits of byte b as position `position` of a phrase start.
@@ -145,4 +145,4 @@ std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_st
   return mask;
 }
 
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

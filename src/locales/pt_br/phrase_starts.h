@@ -8,11 +8,15 @@
 // of the block into the result.
 #pragma once
 
+#ifndef DATAFALA_PT_BR_INTERNALS
+#error "this header is internal to the pt-BR grammar (target datafala_pt_br); use lib/get_locale.h"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 
 // The positions p of [block_start, block_start + 64) where a phrase may
 // begin, as a mask (bit p - block_start): exactly the positions for which
@@ -33,4 +37,4 @@ bool may_start_phrase(std::string_view text, std::size_t pos);
 // says which kernel it checked.
 std::string_view phrase_starts_kernel();
 
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

@@ -11,6 +11,10 @@
 // wheel would have to bundle, for some forty lines of kernel.
 #pragma once
 
+#ifndef DATAFALA_PT_BR_INTERNALS
+#error "this header is internal to the pt-BR grammar (target datafala_pt_br); use lib/get_locale.h"
+#endif
+
 #if defined(__aarch64__)
 #include <arm_neon.h>
 
@@ -18,7 +22,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace datafala::locales::pt_br::neon {
+namespace datafala::locales::pt_br::detail::neon {
 
 // One table per position of a phrase start: the class bits of each low
 // nibble and of each high nibble.
@@ -55,5 +59,5 @@ inline std::uint64_t candidates64(const unsigned char* p, const NibbleTables<N>&
   return vgetq_lane_u64(vreinterpretq_u64_u8(folded), 0);
 }
 
-}  // namespace datafala::locales::pt_br::neon
+}  // namespace datafala::locales::pt_br::detail::neon
 #endif

@@ -13,6 +13,10 @@
 // and then runs the other, so both are one rule.
 #pragma once
 
+#ifndef DATAFALA_PT_BR_INTERNALS
+#error "this header is internal to the pt-BR grammar (target datafala_pt_br); use lib/get_locale.h"
+#endif
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,7 +25,7 @@
 #include "../../lib/parse_failure.h"
 #include "../../lib/text_cursor.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 
 // The word tables that rules open with (grammar.h lists their words).
 enum OpeningTableId : std::size_t {
@@ -76,4 +80,4 @@ struct OrdinalWeekday {
 ParseResult<OrdinalWeekday> ordinal_weekday_of_month(TextCursor& cursor);
 ParseResult<OrdinalWeekday> ordinal_weekday_of_month_with(TextCursor& cursor, const Openings& openings);
 
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

@@ -5,7 +5,7 @@
 #include "rules.h"
 #include "words.h"
 
-namespace datafala::locales::pt_br {
+namespace datafala::locales::pt_br::detail {
 namespace {
 
 ParseResult<Unit> separator(TextCursor& cursor) { return word_separator(cursor); }
@@ -46,4 +46,4 @@ ParseResult<Weekday> next_week_weekday(TextCursor& cursor) {
   return next_week_weekday_with(cursor, plain_openings_at(cursor, opens(kNextWeekWords)));
 }
 
-}  // namespace datafala::locales::pt_br
+}  // namespace datafala::locales::pt_br::detail

@@ -6,13 +6,17 @@
 // other way round, "seg" would match at "segunda-feira" and leave the rest.
 #pragma once
 
+#ifndef DATAFALA_PT_BR_INTERNALS
+#error "this header is internal to the pt-BR grammar (target datafala_pt_br); use lib/get_locale.h"
+#endif
+
 #include <cstdint>
 
 #include "../../lib/combinators/choice.h"
 #include "../../lib/expected.h"
 #include "../../lib/human_date_expr.h"
 
-namespace datafala::locales::pt_br::words {
+namespace datafala::locales::pt_br::detail::words {
 
 inline constexpr auto kNamedDays = word_table<NamedDay>({
     {"hoje", NamedDay::Today},
@@ -121,4 +125,4 @@ static_assert(longer_forms_first(kNextWords));
 static_assert(longer_forms_first(kOrdinals));
 static_assert(longer_forms_first(kMonthNames));
 
-}  // namespace datafala::locales::pt_br::words
+}  // namespace datafala::locales::pt_br::detail::words

@@ -1,6 +1,7 @@
-#include "get_locale.h"
+// The locale registry: every locale grammar by its tag.
+#include "../lib/get_locale.h"
 
-#include "../locales/pt_br/parser.h"
+#include "pt_br/parser.h"
 
 namespace datafala {
 
