@@ -44,7 +44,7 @@ def dates_in(text: str | None, now: datetime.date | None) -> list[datetime.date 
     A missing text or reference date gives a missing cell, not an empty list,
     so that "no date named" stays apart from "nothing to read".
     """
-    if text is None or now is None:
+    if text is None or now is None or pd.isna(now):
         return None
     return [expr.relative_to(now) for expr in datafala.extract_all(text, LOCALE)]
 
@@ -63,7 +63,9 @@ def with_dates(df: DataFrame, text: str = "text", reference: str = "reference",
 
 def map_dates(df: DataFrame, text: str = "text", reference: str = "reference",
               out: str = "dates") -> DataFrame:
-    """The same result through mapInPandas, kept for the benchmark's comparison."""
+    """The same result through mapInPandas, kept for the benchmark's comparison.
+    A timestamp reference comes as a pandas Timestamp (NaT when missing),
+    which relative_to takes as the day it falls on."""
     schema = T.StructType(df.schema.fields + [T.StructField(out, DATES)])
 
     def batches(frames: Iterator[pd.DataFrame]) -> Iterator[pd.DataFrame]:

@@ -6,6 +6,7 @@
 #                        a local[2] Spark master and a distributed.LocalCluster
 #                        of worker processes, each checked against a plain loop
 #                        over the same rows; part of `make test`
+#                        (ENGINES_PYTEST_ARGS for extra pytest flags)
 #   make bench-engines   documents/s and MB/s of both engines at 1 and 2 workers
 #                        against the single-process loop; prints them and
 #                        rewrites the engines section of bench/results.md
@@ -21,6 +22,7 @@ ENGINES_VENV = $(VENV_ROOT)/engines-$(firstword $(PY_VERSIONS))
 ENGINES_PY = $(ENGINES_VENV)/bin/python
 ENGINES_REQUIREMENTS := tests/engines/requirements.txt
 BENCH_ENGINES_ARGS ?=
+ENGINES_PYTEST_ARGS ?=
 
 .PHONY: engines-system-packages
 engines-system-packages:
@@ -40,7 +42,7 @@ engines-venv: engines-system-packages
 
 .PHONY: engines-test
 engines-test: engines-venv
-	$(ENGINES_PY) -m pytest tests/engines $(PYTEST_ARGS)
+	$(ENGINES_PY) -m pytest tests/engines $(ENGINES_PYTEST_ARGS)
 
 .PHONY: bench-engines
 bench-engines: engines-venv
