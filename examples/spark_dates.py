@@ -83,13 +83,18 @@ def local_session(master: str = "local[2]", app: str = "datafala") -> SparkSessi
     os.environ.setdefault("PYSPARK_DRIVER_PYTHON", sys.executable)
     # Driver and executors of a local master talk over loopback only.
     os.environ.setdefault("SPARK_LOCAL_IP", "127.0.0.1")
-    return (SparkSession.builder.master(master).appName(app)
-            .config("spark.sql.execution.arrow.pyspark.enabled", "true")
-            .config("spark.sql.session.timeZone", "UTC")
-            .config("spark.ui.enabled", "false")
-            .config("spark.ui.showConsoleProgress", "false")
-            .config("spark.sql.shuffle.partitions", "4")
-            .getOrCreate())
+    spark = (SparkSession.builder.master(master).appName(app)
+             .config("spark.sql.execution.arrow.pyspark.enabled", "true")
+             .config("spark.sql.session.timeZone", "UTC")
+             .config("spark.ui.enabled", "false")
+             .config("spark.ui.showConsoleProgress", "false")
+             .config("spark.sql.shuffle.partitions", "4")
+             .getOrCreate())
+    if __name__ != "__main__":
+        # Imported, this module's functions are pickled by reference: the
+        # workers must be able to import it (on a cluster: --py-files).
+        spark.sparkContext.addPyFile(__file__)
+    return spark
 
 
 DOCUMENTS = [

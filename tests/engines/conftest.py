@@ -32,8 +32,6 @@ def spark() -> Iterator[object]:
 
     session = spark_dates.local_session("local[2]", "datafala-tests")
     session.sparkContext.setLogLevel("ERROR")
-    # The UDF's module, pickled by reference, must be importable in the workers.
-    session.sparkContext.addPyFile(str(EXAMPLES / "spark_dates.py"))
     yield session
     session.stop()
 
