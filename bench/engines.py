@@ -184,7 +184,7 @@ def main() -> int:
     parser.add_argument("--quick", action="store_true", help="fewer rows and repeats, to try the harness")
     parser.add_argument("--child", nargs=2, metavar=("ENGINE", "WORKERS"), help=argparse.SUPPRESS)
     args = parser.parse_args()
-    documents = args.documents or (20_000 if args.quick else 200_000)
+    documents = args.documents or (20_000 if args.quick else 400_000)
     repeats = args.repeats or (2 if args.quick else 5)
     if args.child:
         child(args.child[0], int(args.child[1]), documents, repeats)

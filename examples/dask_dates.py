@@ -35,16 +35,21 @@ def dates_in(text: str | None, now: datetime.date | None) -> list[datetime.date 
     A missing text or reference date gives a missing cell, not an empty list,
     so that "no date named" stays apart from "nothing to read".
     """
-    if text is None or now is None or pd.isna(now):
+    if now is None or pd.isna(text):
         return None
     return [expr.relative_to(now) for expr in datafala.extract_all(text, LOCALE)]
 
 
+def reference_days(column: pd.Series) -> list[datetime.date | None]:
+    """The day of each reference (a time of day dropped), None where missing.
+    NumPy makes the date objects in one go; pandas Timestamps would cost more
+    to make than the phrases take to resolve."""
+    return column.to_numpy(dtype="datetime64[D]").tolist()
+
+
 def partition_dates(frame: pd.DataFrame, text: str, reference: str) -> pd.Series:
-    # A datetime64 column gives pandas Timestamps, which relative_to takes as
-    # the date they fall on; missing values come as None or NaT.
-    texts = frame[text].astype(object).where(frame[text].notna(), None).tolist()
-    return pd.Series([dates_in(t, n) for t, n in zip(texts, frame[reference].tolist())],
+    nows = reference_days(frame[reference])
+    return pd.Series([dates_in(t, n) for t, n in zip(frame[text].tolist(), nows)],
                      index=frame.index, dtype=object)
 
 

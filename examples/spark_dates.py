@@ -44,15 +44,22 @@ def dates_in(text: str | None, now: datetime.date | None) -> list[datetime.date 
     A missing text or reference date gives a missing cell, not an empty list,
     so that "no date named" stays apart from "nothing to read".
     """
-    if text is None or now is None or pd.isna(now):
+    if now is None or pd.isna(text):
         return None
     return [expr.relative_to(now) for expr in datafala.extract_all(text, LOCALE)]
 
 
+def reference_days(column: pd.Series) -> list[datetime.date | None]:
+    """The day of each reference (dates, or pandas Timestamps from a timestamp
+    column, their time of day dropped), None where missing. NumPy makes the
+    date objects in one go; Timestamps would cost more to make than the
+    phrases take to resolve."""
+    return column.to_numpy(dtype="datetime64[D]").tolist()
+
+
 @pandas_udf(DATES)  # type: ignore[call-overload]
 def resolve_dates(texts: pd.Series, nows: pd.Series) -> pd.Series:
-    # A DateType column arrives as datetime.date objects; a missing one as None.
-    return pd.Series([dates_in(t, n) for t, n in zip(texts.tolist(), nows.tolist())], dtype=object)
+    return pd.Series([dates_in(t, n) for t, n in zip(texts.tolist(), reference_days(nows))], dtype=object)
 
 
 def with_dates(df: DataFrame, text: str = "text", reference: str = "reference",
@@ -63,14 +70,12 @@ def with_dates(df: DataFrame, text: str = "text", reference: str = "reference",
 
 def map_dates(df: DataFrame, text: str = "text", reference: str = "reference",
               out: str = "dates") -> DataFrame:
-    """The same result through mapInPandas, kept for the benchmark's comparison.
-    A timestamp reference comes as a pandas Timestamp (NaT when missing),
-    which relative_to takes as the day it falls on."""
+    """The same result through mapInPandas, kept for the benchmark's comparison."""
     schema = T.StructType(df.schema.fields + [T.StructField(out, DATES)])
 
     def batches(frames: Iterator[pd.DataFrame]) -> Iterator[pd.DataFrame]:
         for frame in frames:
-            frame[out] = [dates_in(t, n) for t, n in zip(frame[text].tolist(), frame[reference].tolist())]
+            frame[out] = [dates_in(t, n) for t, n in zip(frame[text].tolist(), reference_days(frame[reference]))]
             yield frame
 
     return df.mapInPandas(batches, schema)
