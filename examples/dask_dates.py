@@ -32,10 +32,11 @@ LOCALE = "pt-BR"
 def dates_in(text: str | None, now: datetime.date | None) -> list[datetime.date | None] | None:
     """Runs in a worker: every phrase of `text`, resolved against `now`.
 
-    A missing text or reference date gives a missing cell, not an empty list,
-    so that "no date named" stays apart from "nothing to read".
+    A missing text (None, or pandas' NA of a string column) or reference date
+    gives a missing cell, not an empty list, so that "no date named" stays
+    apart from "nothing to read".
     """
-    if now is None or pd.isna(text):
+    if now is None or text is None or text is pd.NA:
         return None
     return [expr.relative_to(now) for expr in datafala.extract_all(text, LOCALE)]
 

@@ -27,7 +27,7 @@ import sys
 from collections.abc import Iterator
 
 import pandas as pd
-from pyspark.sql import Column, DataFrame, SparkSession
+from pyspark.sql import DataFrame, SparkSession
 from pyspark.sql import functions as F
 from pyspark.sql import types as T
 from pyspark.sql.functions import pandas_udf
@@ -41,10 +41,11 @@ DATES = T.ArrayType(T.DateType(), containsNull=True)
 def dates_in(text: str | None, now: datetime.date | None) -> list[datetime.date | None] | None:
     """Runs in a Python worker: every phrase of `text`, resolved against `now`.
 
-    A missing text or reference date gives a missing cell, not an empty list,
-    so that "no date named" stays apart from "nothing to read".
+    A missing text (None, or pandas' NA of a string column) or reference date
+    gives a missing cell, not an empty list, so that "no date named" stays
+    apart from "nothing to read".
     """
-    if now is None or pd.isna(text):
+    if now is None or text is None or text is pd.NA:
         return None
     return [expr.relative_to(now) for expr in datafala.extract_all(text, LOCALE)]
 
