@@ -52,11 +52,12 @@ def spark_resolver(spark, add_dates) -> Resolve:
 
     schema = T.StructType([T.StructField("id", T.LongType()),
                            T.StructField("text", T.StringType()),
-                           T.StructField("reference", T.TimestampType())])
+                           T.StructField("reference", T.TimestampNTZType())])
 
     def resolve(rows: list[Row]) -> list[Dates]:
         # A timestamp column, so that rows may carry a time of day; the recipe
-        # casts it to a date (the session's time zone is UTC).
+        # casts it to a date. Without a time zone, so that the day is the one
+        # written whatever the machine's zone.
         data = [(i, text, ref if ref is None or isinstance(ref, datetime.datetime)
                  else datetime.datetime.combine(ref, datetime.time()))
                 for i, (text, ref) in enumerate(rows)]
