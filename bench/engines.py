@@ -73,7 +73,9 @@ class Measured:
     loop_s: list[float]
 
 
-def spark_runs(frame, workers: int, repeats: int, texts, nows, mapped: bool) -> tuple[list[float], list[float]]:
+def spark_runs(frame, workers: int, repeats: int, texts, nows, mapped: bool) -> list[list[float]]:
+    """The loop's times, the pandas UDF's, and with `mapped` mapInPandas' too,
+    the three taken in turn."""
     import spark_dates
     from pyspark.sql import functions as F
 
@@ -82,17 +84,16 @@ def spark_runs(frame, workers: int, repeats: int, texts, nows, mapped: bool) -> 
     try:
         df = spark.createDataFrame(frame).repartition(PARTITIONS).cache()
         df.count()
-        add = spark_dates.map_dates if mapped else spark_dates.with_dates
+        def runner(add: Callable) -> Callable[[], int]:
+            return lambda: add(df).select(F.sum(F.size("dates")).alias("n")).collect()[0].n
 
-        def run() -> int:
-            return add(df).select(F.sum(F.size("dates")).alias("n")).collect()[0].n
-
-        return paired(run, repeats, texts, nows)
+        adds = [spark_dates.with_dates] + ([spark_dates.map_dates] if mapped else [])
+        return paired([runner(add) for add in adds], repeats, texts, nows)
     finally:
         spark.stop()
 
 
-def dask_runs(frame, workers: int, repeats: int, texts, nows) -> tuple[list[float], list[float]]:
+def dask_runs(frame, workers: int, repeats: int, texts, nows) -> list[list[float]]:
     import dask.dataframe as dd
     import dask_dates
     from distributed import Client, wait
@@ -104,20 +105,23 @@ def dask_runs(frame, workers: int, repeats: int, texts, nows) -> tuple[list[floa
         def run() -> int:
             return int(dask_dates.with_dates(df)["dates"].map(len, meta=("dates", "int64")).sum().compute())
 
-        return paired(run, repeats, texts, nows)
+        return paired([run], repeats, texts, nows)
 
 
-def paired(run: Callable[[], int], repeats: int, texts, nows) -> tuple[list[float], list[float]]:
+def paired(runs: list[Callable[[], int]], repeats: int, texts, nows) -> list[list[float]]:
+    """The times of the loop and of each run, taken in turn `repeats` times."""
     expected = loop_count(texts, nows)
-    _, warm = timed(run)  # starts the Python workers and imports datafala there
-    assert warm == expected, (warm, expected)
-    engine_s, loop_s = [], []
+    for run in runs:
+        _, warm = timed(run)  # starts the Python workers and imports datafala there
+        assert warm == expected, (warm, expected)
+    times: list[list[float]] = [[] for _ in range(len(runs) + 1)]
     for _ in range(repeats):
-        loop_s.append(timed(lambda: loop_count(texts, nows))[0])
-        seconds, found = timed(run)
-        assert found == expected, (found, expected)
-        engine_s.append(seconds)
-    return engine_s, loop_s
+        times[0].append(timed(lambda: loop_count(texts, nows))[0])
+        for k, run in enumerate(runs, 1):
+            seconds, found = timed(run)
+            assert found == expected, (found, expected)
+            times[k].append(seconds)
+    return times
 
 
 def table(measured: list[Measured], documents: int, utf8_bytes: int) -> str:
@@ -169,11 +173,11 @@ def child(engine: str, workers: int, documents: int, repeats: int) -> None:
     texts, nows, _ = rows(documents)
     if engine == "dask":
         frame = pd.DataFrame({"text": texts, "reference": pd.to_datetime(nows)})
-        engine_s, loop_s = dask_runs(frame, workers, repeats, texts, nows)
+        times = dask_runs(frame, workers, repeats, texts, nows)
     else:
         frame = pd.DataFrame({"text": texts, "reference": nows})
-        engine_s, loop_s = spark_runs(frame, workers, repeats, texts, nows, mapped=engine == "spark-map")
-    print(json.dumps({"engine_s": engine_s, "loop_s": loop_s}))
+        times = spark_runs(frame, workers, repeats, texts, nows, mapped=engine == "spark-map")
+    print(json.dumps({"loop_s": times[0], "engine_s": times[-1], "udf_s": times[1]}))
 
 
 def main() -> int:
@@ -208,6 +212,8 @@ def main() -> int:
                              stdout=subprocess.PIPE, check=True, text=True)
         times = json.loads(out.stdout.strip().splitlines()[-1])
         measured.append(Measured(label, workers, times["engine_s"], times["loop_s"]))
+        if engine == "spark-map":
+            map_vs_udf = [m / u for m, u in zip(times["engine_s"], times["udf_s"])]
     load_after = " ".join(Path("/proc/loadavg").read_text().split()[:3])
     result = table(measured, documents, utf8_bytes)
     print(result)
@@ -230,6 +236,9 @@ def main() -> int:
         f"{PARTITIONS} partitions. Each engine and size runs in a fresh process of its own.",
         "- Overhead per document: workers × engine time − loop time, over the documents: the "
         "worker time the engine adds to the loop's own work.",
+        "- mapInPandas against the pandas UDF, the two taken in turn in the same local[2] session "
+        f"(the mapInPandas row's runs): mapInPandas takes {cell(map_vs_udf).replace(' [', 'x [', 1)} "
+        "the UDF's time.",
         "",
         result,
     ])
