@@ -12,8 +12,10 @@ one after the other, re-encoded from ISO-8859-1 to UTF-8; its light markup
 
 from __future__ import annotations
 
+import datetime
 import gzip
 import itertools
+import re
 from dataclasses import dataclass
 
 FORTUNES_PATH = "/usr/share/games/fortunes/brasil"
@@ -104,3 +106,34 @@ def repeated_to_size(corpus: str, utf8_bytes: int) -> str:
     chars = max(1, round(utf8_bytes * ratio))
     whole, rest = divmod(chars, len(corpus))
     return "".join([corpus] * whole + [corpus[:rest]])
+
+
+# Documents for the engines (bench/engines.py, tests/engines): one fortune
+# each, with reference dates over five years.
+FIRST_REFERENCE = datetime.date(2022, 1, 1)
+REFERENCE_DAYS = (datetime.date(2027, 1, 1) - FIRST_REFERENCE).days
+# Coprime with REFERENCE_DAYS, so neighbouring documents get days far apart
+# and every day of the span comes up once per REFERENCE_DAYS documents.
+REFERENCE_STRIDE = 389
+
+
+def documents(text: str) -> list[str]:
+    """The fortunes of `text`, split at the '%' lines, without them, each with
+    one phrase of SPRINKLED_PHRASES (in turn) put in at the end of its first
+    line, so that every family and ordinals that months lack come up often."""
+    phrases = itertools.cycle(SPRINKLED_PHRASES)
+    docs = []
+    for doc in re.split(r"^%\n", text, flags=re.MULTILINE):
+        if doc.strip():
+            cut = doc.find("\n")
+            cut = len(doc) if cut < 0 else cut
+            docs.append(doc[:cut] + " " + next(phrases) + doc[cut:])
+    return docs
+
+
+def reference_dates(count: int) -> list[datetime.date]:
+    """`count` reference dates from 2022-01-01 to 2026-12-31, spread over the
+    span by a fixed stride: March 2024, whose ordinals include occurrences that
+    months lack, comes up among the first few hundred."""
+    return [FIRST_REFERENCE + datetime.timedelta(days=(i * REFERENCE_STRIDE) % REFERENCE_DAYS)
+            for i in range(count)]

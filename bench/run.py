@@ -494,6 +494,15 @@ def git_revision() -> str:
         return "unknown"
 
 
+def kept_engines_section(results: Path) -> str:
+    """The section that bench/engines.py writes into the same file, between
+    its markers, kept as it is (with a blank line before it), or ""."""
+    begin, end = "<!-- engines:begin -->", "<!-- engines:end -->"
+    old = results.read_text(encoding="utf-8") if results.exists() else ""
+    start, stop = old.find(begin), old.find(end)
+    return "\n" + old[start:stop + len(end)] + "\n" if 0 <= start < stop else ""
+
+
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--core-bench", type=Path, required=True)
@@ -570,7 +579,8 @@ def main() -> int:
         ]
         chart_line = [f"![throughput]({args.chart.name})", ""] if args.chart else []
         args.results.write_text("\n".join(header + [table, ""] + ["- " + n for n in report.notes]
-                                          + [""] + chart_line), encoding="utf-8")
+                                          + [""] + chart_line) + kept_engines_section(args.results),
+                                encoding="utf-8")
         progress(f"wrote {args.results}")
     if args.chart:
         write_chart(report, texts, args.chart)

@@ -1,0 +1,52 @@
+# Spark and Dask: the recipes of examples/spark_dates.py and
+# examples/dask_dates.py, tested with real engines; included by the top-level
+# Makefile.
+#
+#   make engines-test    install Java 17 and the engines, then run tests/engines:
+#                        a local[2] Spark master and a distributed.LocalCluster
+#                        of worker processes, each checked against a plain loop
+#                        over the same rows; part of `make test`
+#                        (ENGINES_PYTEST_ARGS for extra pytest flags)
+#   make bench-engines   documents/s and MB/s of both engines at 1 and 2 workers
+#                        against the single-process loop; prints them and
+#                        rewrites the engines section of bench/results.md
+#                        (BENCH_ENGINES_ARGS=--quick for a short run)
+#
+# The engines live in a venv of their own, $(ENGINES_VENV), made from the
+# first interpreter, so the other venvs stay small and quick to set up. Its
+# engine packages are reinstalled only when tests/engines/requirements.txt
+# changes.
+
+ENGINES_SYSTEM_PACKAGES := openjdk-17-jre-headless fortunes-br
+ENGINES_VENV = $(VENV_ROOT)/engines-$(firstword $(PY_VERSIONS))
+ENGINES_PY = $(ENGINES_VENV)/bin/python
+ENGINES_REQUIREMENTS := tests/engines/requirements.txt
+BENCH_ENGINES_ARGS ?=
+ENGINES_PYTEST_ARGS ?=
+
+.PHONY: engines-system-packages
+engines-system-packages:
+	@$(ENSURE_PACKAGES) $(ENGINES_SYSTEM_PACKAGES)
+
+.PHONY: engines-venv
+engines-venv: engines-system-packages
+	$(need_pythons)
+	@tools/venv.sh $(PYTHON) $(ENGINES_VENV)
+	@stamp="$(ENGINES_VENV)/.requirements-engines.sha256"; \
+	sum="$$(sha256sum $(ENGINES_REQUIREMENTS) | cut -d' ' -f1)"; \
+	if [ "$$(cat "$$stamp" 2>/dev/null || true)" != "$$sum" ]; then \
+	  echo "Installing $(ENGINES_REQUIREMENTS) into $(ENGINES_VENV)" >&2; \
+	  $(ENGINES_PY) -m pip install -q -r $(ENGINES_REQUIREMENTS); \
+	  echo "$$sum" >"$$stamp"; \
+	fi
+
+.PHONY: engines-test
+engines-test: engines-venv
+	$(ENGINES_PY) -m pytest tests/engines $(ENGINES_PYTEST_ARGS)
+
+.PHONY: bench-engines
+bench-engines: engines-venv
+	@uptime
+	$(ENGINES_PY) bench/engines.py --results bench/results.md $(BENCH_ENGINES_ARGS)
+
+EXTRA_TEST_TARGETS += engines-test
