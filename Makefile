@@ -68,6 +68,8 @@ help:
 	@echo 'make packaging-test, make readme-test, make cpp-example, make leak-check'
 	@echo 'make arm64-test    C++ tests and fuzz replay cross-built for AArch64, under qemu-aarch64'
 	@echo 'make clang-test    core, C++ tests and module with clang 14 and libc++; ctest and pytest'
+	@echo 'make engines-test  the Spark and Dask recipes against a plain loop, on real local engines'
+	@echo 'make bench-engines documents/s and MB/s of both engines at 1 and 2 workers against the loop'
 	@echo 'make clean         remove build/; make distclean also removes $(VENV_ROOT)/'
 	@echo 'Variables: PYTHONS, JOBS=$(JOBS), CPP_CMAKE_ARGS, CTEST_ARGS, PYTEST_ARGS,'
 	@echo '           DATAFALA_CMAKE_DEFINES=$(DATAFALA_CMAKE_DEFINES)'
