@@ -384,6 +384,7 @@ def core_section(report: Report, s: Settings, core_bench: Path, work_dir: Path,
     runs: dict[str, list[float]] = {}
     cpu_ns: dict[str, list[float]] = {}
     counters: dict[str, int] = {}
+    per_attempt_ns: dict[str, list[float]] = {}
     for b in data["benchmarks"]:
         if b.get("run_type") != "iteration":
             continue
@@ -392,24 +393,38 @@ def core_section(report: Report, s: Settings, core_bench: Path, work_dir: Path,
             runs.setdefault(name, []).append(b["bytes_per_second"])
         scale = {"ns": 1, "us": 1e3, "ms": 1e6, "s": 1e9}[b.get("time_unit", "ns")]
         cpu_ns.setdefault(name, []).append(b["cpu_time"] * scale)
-        for counter in ("phrases", "candidates"):
+        for counter in ("phrases", "candidates", "attempts"):
             if counter in b:
                 counters[name] = int(b[counter])
+        if "per_attempt" in b:
+            per_attempt_ns.setdefault(name, []).append(b["per_attempt"] * 1e9)
     for t in texts:
         memchr = runs[f"memchr_absent/{t.name}"]
         floor = Stat(tuple(v / MB for v in memchr))
-        for kind, label in (("extract_all", "`extract_all` (vector filter)"),
-                            ("extract_all_reference", "`extract_all_reference` (grammar at every character)"),
-                            ("phrase_start_mask", "the filter alone (`phrase_start_mask` over every 64-byte block)")):
+        for kind, label, goal in (
+                ("extract_all", "`extract_all` (vector filter)", 4000),
+                ("extract_all_reference", "`extract_all_reference` (grammar at every character)", None),
+                ("phrase_start_masks", "the filter alone (`phrase_start_masks`, 16 blocks of 64 bytes a call, "
+                 "as the scan asks)", 8000),
+                ("phrase_start_mask", "the filter one 64-byte block a call (`phrase_start_mask`)", None)):
             name = f"{kind}/{t.name}"
+            if name not in runs:
+                continue
             speed = Stat(tuple(v / MB for v in runs[name]))
             ratio = Stat(tuple(m / v for m, v in zip(memchr, runs[name])))
-            what = "candidates" if kind == "phrase_start_mask" else "phrases"
+            what = "candidates" if kind.startswith("phrase_start_mask") else "phrases"
             report.add(section, f"{label} over {t.label} ({counters[name]} {what}) vs memchr of an absent byte",
                        cell(speed, "MB/s"), cell(floor, "MB/s") + " memchr",
-                       ratio_cell(ratio) + " of memchr's time", "—", "—")
-            if kind != "phrase_start_mask":
+                       ratio_cell(ratio) + " of memchr's time",
+                       f"≥ {goal:,} MB/s" if goal else "—", verdict(speed.median >= goal) if goal else "—")
+            if not kind.startswith("phrase_start_mask"):
                 report.chart.append((f"core {kind} (C++)", t.name, speed))
+        for kind, label in (("attempt_rejected", "a rejected candidate"), ("attempt_found", "a found phrase")):
+            name = f"{kind}/{t.name}"
+            if name in per_attempt_ns:
+                report.add(section, f"core: one grammar attempt at {label}, over {t.label} "
+                           f"({counters.get(name, 0)} attempts)", cell(Stat(tuple(per_attempt_ns[name])), "ns"),
+                           "—", "—", "a few ns", "—")
         report.chart.append(("core memchr, absent byte (C++)", t.name, floor))
     for name, values in cpu_ns.items():
         if name.startswith("parse/"):
