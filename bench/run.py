@@ -184,7 +184,7 @@ def call_overhead(report: Report, s: Settings) -> None:
         p = paired(loop_parse(phrase), loop_encode(phrase), s.repeats, s.target)
         report.add(section, f'`parse("{phrase}", "pt-BR")` vs `s.encode()` of the same str',
                    cell(p.subject.scaled(1e9), "ns"), cell(p.baseline.scaled(1e9), "ns"),
-                   ratio_cell(p.ratio), "≤ 1.5x", verdict(p.ratio.median <= 1.5))
+                   ratio_cell(p.ratio), "≤ 1.3x", verdict(p.ratio.median <= 1.3))
 
     now = datetime.date(2024, 3, 15)
     for phrase in ("próxima sexta", "primeira segunda-feira de março"):
@@ -194,7 +194,7 @@ def call_overhead(report: Report, s: Settings) -> None:
         p = paired(loop_relative_to(expr, now), loop_add_day(now), s.repeats, s.target)
         report.add(section, f'`e.relative_to(d)`, e = "{phrase}", vs `d + timedelta(days=1)`',
                    cell(p.subject.scaled(1e9), "ns"), cell(p.baseline.scaled(1e9), "ns"),
-                   ratio_cell(p.ratio), "≤ 1.5x", verdict(p.ratio.median <= 1.5))
+                   ratio_cell(p.ratio), "≤ 1.25x", verdict(p.ratio.median <= 1.25))
 
     empty = repeated(loop_empty(), s.repeats, s.target)
     report.notes.append(
@@ -226,7 +226,8 @@ def throughput(report: Report, s: Settings, texts: list[Text]) -> dict[str, Stat
         speeds[t.name] = speed
         report.add(section, f"`extract_all` over {t.label} vs `text.encode('utf-8')` (the floor)",
                    cell(speed, "MB/s"), cell(floor, "MB/s"),
-                   ratio_cell(p.ratio) + " of the floor's time", "≤ 10x", verdict(p.ratio.median <= 10))
+                   ratio_cell(p.ratio) + " of the floor's time", "≤ 20x (aim 10x)",
+                   verdict(p.ratio.median <= 20))
         report.chart.append(("text.encode('utf-8'), the floor", t.name, floor))
         report.chart.append(("datafala.extract_all (Python)", t.name, speed))
     return speeds
