@@ -12,7 +12,6 @@ TEST(AssertionsDeathTest, ABrokenInvariantStopsTheProgram) {
 #ifdef NDEBUG
   GTEST_SKIP() << "built without assertions: configure with -DDATAFALA_ASSERTIONS=ON";
 #else
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
       {
         TextCursor cursor("hoje");
