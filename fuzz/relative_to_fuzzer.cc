@@ -162,12 +162,12 @@ void check_resolution(const HumanDateExpr& expr, CalendarDate now) {
   FUZZ_CHECK(again.has_value() == r.has_value() && (!r || *again == *r), "relative_to is not repeatable");
   // In fields: the same date.
   const FieldResolution f = relative_to_fields(expr, now, now.ymd());
-  FUZZ_CHECK(f.has_value() == r.has_value(), "relative_to_fields fails where relative_to does not, or the reverse");
+  FUZZ_CHECK(f.in_range() == r.has_value(), "relative_to_fields fails where relative_to does not, or the reverse");
   if (r) {
-    FUZZ_CHECK(f->has_value() == r->has_value(), "relative_to_fields and relative_to disagree on none");
+    FUZZ_CHECK(f.has_date() == r->has_value(), "relative_to_fields and relative_to disagree on none");
     if (*r) {
       const YearMonthDay want = (**r).ymd();
-      const YearMonthDay got = **f;
+      const YearMonthDay got = f.fields();
       FUZZ_CHECK(want.year == got.year && want.month == got.month && want.day == got.day,
                  "relative_to_fields gave another date than relative_to");
     }

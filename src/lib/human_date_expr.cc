@@ -68,11 +68,14 @@ struct Fields {
   CalendarDate now;
   YearMonthDay now_fields;
   FieldResolution add(std::uint64_t days) const {
-    if (auto fields = now.add_days_to_fields(now_fields, days)) return std::optional<YearMonthDay>(*fields);
-    return Unexpected(ResolutionError::DateOutOfRange);
+    if (auto fields = now.add_days_to_fields(now_fields, days)) return FieldResolution::date(*fields);
+    return FieldResolution::out_of_range();
   }
   FieldResolution nth(unsigned month, Weekday weekday, std::uint8_t n) const {
-    return CalendarDate::nth_weekday_of_month_fields(now_fields.year, month, weekday, n);
+    if (auto fields = CalendarDate::nth_weekday_of_month_fields(now_fields.year, month, weekday, n)) {
+      return FieldResolution::date(*fields);
+    }
+    return FieldResolution::none();
   }
 };
 

@@ -74,7 +74,34 @@ Resolution relative_to(const HumanDateExpr& expr, CalendarDate now);
 // equal to relative_to(expr, now) read through ymd(), with fewer
 // conversions between fields and day numbers. `now_fields` must be
 // now.ymd().
-using FieldResolution = Expected<std::optional<YearMonthDay>, ResolutionError>;
+// The result is eight bytes that come back in a register (an Expected of an
+// optional is built and read piece by piece through memory, which costs the
+// hot path several store-to-load stalls): a date, none, or out of range.
+class FieldResolution {
+ public:
+  static constexpr FieldResolution date(YearMonthDay fields) {
+    return FieldResolution(fields.year, static_cast<std::uint8_t>(fields.month),
+                           static_cast<std::uint8_t>(fields.day), true);
+  }
+  static constexpr FieldResolution none() { return FieldResolution(0, 0, 0, true); }
+  static constexpr FieldResolution out_of_range() { return FieldResolution(0, 0, 0, false); }
+
+  // False when an addition of days left the date range.
+  constexpr bool in_range() const { return in_range_; }
+  // A date, in range: not an occurrence the month lacks.
+  constexpr bool has_date() const { return day_ != 0; }
+  constexpr YearMonthDay fields() const { return {year_, month_, day_}; }
+
+ private:
+  constexpr FieldResolution(std::int32_t year, std::uint8_t month, std::uint8_t day, bool in_range)
+      : year_(year), month_(month), day_(day), in_range_(in_range) {}
+  std::int32_t year_;
+  std::uint8_t month_;
+  std::uint8_t day_;  // 0: no date
+  bool in_range_;
+};
+static_assert(sizeof(FieldResolution) == 8);
+
 FieldResolution relative_to_fields(const HumanDateExpr& expr, CalendarDate now, YearMonthDay now_fields);
 
 // A readable dump of the expression: "NamedDay{Today}", "InNDays{3}",

@@ -130,12 +130,12 @@ TEST(RelativeTo, InFieldsAgreesWithDayNumbers) {
     for (const HumanDateExpr& expr : exprs) {
       const Resolution by_days = relative_to(expr, now);
       const FieldResolution by_fields = relative_to_fields(expr, now, now.ymd());
-      ASSERT_EQ(by_days.has_value(), by_fields.has_value()) << to_string(expr) << " " << ymd(now);
+      ASSERT_EQ(by_days.has_value(), by_fields.in_range()) << to_string(expr) << " " << ymd(now);
       if (!by_days) continue;
-      ASSERT_EQ(by_days->has_value(), by_fields->has_value()) << to_string(expr) << " " << ymd(now);
+      ASSERT_EQ(by_days->has_value(), by_fields.has_date()) << to_string(expr) << " " << ymd(now);
       if (!*by_days) continue;
       const YearMonthDay want = (*by_days)->ymd();
-      const YearMonthDay got = **by_fields;
+      const YearMonthDay got = by_fields.fields();
       EXPECT_TRUE(want.year == got.year && want.month == got.month && want.day == got.day)
           << to_string(expr) << " from " << ymd(now) << ": " << got.year << "-" << got.month << "-" << got.day;
     }

@@ -121,12 +121,12 @@ PyObject* resolve_expr(const Signature<1>& signature, const HumanDateExpr& expr,
   // In fields: the date object gives them and takes them, so no day number
   // need be turned back into fields.
   const FieldResolution resolved = datafala::relative_to_fields(expr, *now, now_fields);
-  if (!resolved) {
+  if (!resolved.in_range()) {
     PyErr_SetString(PyExc_OverflowError, "date value out of range");
     return nullptr;
   }
-  if (!*resolved) Py_RETURN_NONE;
-  return make_date(**resolved);
+  if (!resolved.has_date()) Py_RETURN_NONE;
+  return make_date(resolved.fields());
 }
 
 }  // namespace datafala::python
