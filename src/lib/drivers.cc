@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "combinators/primitives.h"
+#include "phrase_candidates.h"
 #include "word_characters.h"
 
 namespace datafala {
@@ -61,35 +62,13 @@ bool scan_every_position(std::string_view input, const LocaleParser& grammar, Fo
 // text, the grammar would fail with Backtrack, which the scan discards.
 template <bool kWholeWords, class Found>
 bool scan_masked(std::string_view input, const LocaleParser& grammar, Found&& found) {
-  constexpr std::size_t kBlock = 64;
-  constexpr std::size_t kBatch = 16;  // blocks whose masks are asked for at once
   TextCursor cursor(input);
+  detail::PhraseCandidates candidates(input, grammar);
   std::size_t iteration_start = 0;  // where the current search began
   std::size_t pos = 0;              // the next position to consider
-  std::size_t block = SIZE_MAX;     // the block whose mask is `mask`
-  std::uint64_t mask = 0;
-  std::size_t batch = SIZE_MAX;  // the first block of `masks`
-  std::uint64_t masks[kBatch];
   for (;;) {
-    // The first position >= pos that the mask lets through.
-    for (;;) {
-      const std::size_t start = pos & ~(kBlock - 1);
-      if (start >= input.size()) return true;
-      if (start != block) {
-        block = start;
-        if (start < batch || start - batch >= kBatch * kBlock) {
-          batch = start;
-          grammar.phrase_start_masks(input, start, masks, kBatch);
-        }
-        mask = masks[(start - batch) / kBlock];
-      }
-      const std::uint64_t ahead = mask & (~std::uint64_t{0} << (pos - start));
-      if (ahead != 0) {
-        pos = start + static_cast<std::size_t>(std::countr_zero(ahead));
-        break;
-      }
-      pos = start + kBlock;
-    }
+    pos = candidates.next(pos);
+    if (pos >= input.size()) return true;
     if (kWholeWords && word_character_before(input, pos)) {
       ++pos;
       continue;

@@ -20,6 +20,7 @@
 #include "locales/pt_br/phrase_filter.h"
 #include "locales/pt_br/phrase_starts.h"
 #include "pt_br_weekday_forms.h"
+#include "lib/phrase_candidates.h"
 #include "test_support.h"
 
 namespace datafala::locales::pt_br::detail {
@@ -29,15 +30,9 @@ using testing_support::extracted;
 using testing_support::pt_br;
 
 // The first position >= from that the block masks let through, or the end:
-// where the text scan tries the grammar next.
+// where the text scan tries the grammar next (the library's own search).
 std::size_t next_phrase_start(std::string_view text, std::size_t from) {
-  for (std::size_t pos = from; pos < text.size();) {
-    const std::size_t block = pos & ~std::size_t{63};
-    const std::uint64_t ahead = phrase_starts_in_block(text, block) & (~std::uint64_t{0} << (pos - block));
-    if (ahead != 0) return block + static_cast<std::size_t>(__builtin_ctzll(ahead));
-    pos = block + 64;
-  }
-  return text.size();
+  return datafala::detail::PhraseCandidates(text, pt_br()).next(from);
 }
 
 // The entry as the plain ordered choice of the declared rules, each

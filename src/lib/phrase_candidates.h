@@ -1,0 +1,59 @@
+// phrase_candidates.h: the positions of a text where a grammar's
+// phrase-start masks let a phrase begin, in order.
+//
+// The fast text scan (drivers.cc) asks for the next candidate at or after
+// a position, tries the grammar there, and asks again from where it goes
+// on. The masks are read 16 blocks of 64 positions at a time, the way the
+// grammar computes them cheapest.
+//
+//   PhraseCandidates candidates(text, grammar);
+//   for (std::size_t p = candidates.next(0); p < text.size(); p = candidates.next(p + 1)) ...
+#pragma once
+
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "locale_parser.h"
+
+namespace datafala::detail {
+
+class PhraseCandidates {
+ public:
+  PhraseCandidates(std::string_view text, const LocaleParser& grammar) : text_(text), grammar_(grammar) {}
+
+  // The first position >= pos whose bit a mask sets, or text.size() when
+  // there is none. Positions must be asked for in increasing order for the
+  // masks already read to serve; any order gives the right answer.
+  std::size_t next(std::size_t pos) {
+    for (;;) {
+      const std::size_t start = pos & ~(kBlock - 1);
+      if (start >= text_.size()) return text_.size();
+      if (start != block_) {
+        block_ = start;
+        if (start < batch_ || start - batch_ >= kBatch * kBlock) {
+          batch_ = start;
+          grammar_.phrase_start_masks(text_, start, masks_, kBatch);
+        }
+        mask_ = masks_[(start - batch_) / kBlock];
+      }
+      const std::uint64_t ahead = mask_ & (~std::uint64_t{0} << (pos - start));
+      if (ahead != 0) return start + static_cast<std::size_t>(std::countr_zero(ahead));
+      pos = start + kBlock;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kBatch = 16;  // blocks whose masks are asked for at once
+
+  std::string_view text_;
+  const LocaleParser& grammar_;
+  std::size_t block_ = SIZE_MAX;  // the block whose mask is `mask_`
+  std::uint64_t mask_ = 0;
+  std::size_t batch_ = SIZE_MAX;  // the first block of `masks_`
+  std::uint64_t masks_[kBatch];
+};
+
+}  // namespace datafala::detail
