@@ -5,6 +5,7 @@
 #include "lib/combinators/choice.h"
 #include "lib/combinators/primitives.h"
 #include "lib/combinators/sequence.h"
+#include "lib/combinators/word_table.h"
 #include "test_support.h"
 
 namespace datafala {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/combinators/choice.h"
+#include "lib/combinators/word_table.h"
 #include "locales/pt_br/grammar.h"
 #include "locales/pt_br/phrase_filter.h"
 #include "locales/pt_br/phrase_starts.h"

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <type_traits>
 
-#include "choice.h"
+#include "word_table.h"
 
 namespace datafala {
 

@@ -3,6 +3,7 @@
 #include "../../lib/combinators/choice.h"
 #include "../../lib/combinators/primitives.h"
 #include "../../lib/combinators/sequence.h"
+#include "../../lib/combinators/word_table.h"
 #include "grammar.h"
 #include "rules.h"
 #include "words.h"
@@ -33,8 +34,6 @@ ParseResult<std::uint64_t> number_word(TextCursor& cursor) {
   return match_word(cursor, words::kNumberWords);
 }
 
-ParseResult<Unit> separator(TextCursor& cursor) { return word_separator(cursor); }
-
 }  // namespace
 
 ParseResult<std::uint64_t> day_count(TextCursor& cursor) {
@@ -47,7 +46,7 @@ ParseResult<std::uint64_t> in_n_days_with(TextCursor& cursor, const Openings& op
   const auto opening_word = [&openings](TextCursor& c) {
     return take_opening<kInNDaysWords>(c, openings, words::kInNDaysOpenings);
   };
-  auto steps = sequence(cursor, opening_word, separator, day_count, separator,
+  auto steps = sequence(cursor, opening_word, word_separator, day_count, word_separator,
                         Literal{words::kDayWord}, Optional{Literal{words::kPluralMark}});
   if (!steps) return fail(std::move(steps).error());
   return std::get<2>(*steps);

@@ -1,16 +1,11 @@
-#include "../../lib/combinators/choice.h"
 #include "../../lib/combinators/primitives.h"
 #include "../../lib/combinators/sequence.h"
+#include "../../lib/combinators/word_table.h"
 #include "grammar.h"
 #include "rules.h"
 #include "words.h"
 
 namespace datafala::locales::pt_br::detail {
-namespace {
-
-ParseResult<Unit> separator(TextCursor& cursor) { return word_separator(cursor); }
-
-}  // namespace
 
 ParseResult<std::uint8_t> ordinal_word(TextCursor& cursor) {
   return match_word(cursor, words::kOrdinals);
@@ -27,8 +22,8 @@ ParseResult<OrdinalWeekday> ordinal_weekday_of_month_with(TextCursor& cursor, co
   const auto opening_ordinal = [&openings](TextCursor& c) {
     return take_opening<kOrdinalWords>(c, openings, words::kOrdinals);
   };
-  auto steps = sequence(cursor, opening_ordinal, separator, weekday_name, separator,
-                        Literal{words::kMonthLink}, separator, month_name);
+  auto steps = sequence(cursor, opening_ordinal, word_separator, weekday_name, word_separator,
+                        Literal{words::kMonthLink}, word_separator, month_name);
   if (!steps) return fail(std::move(steps).error());
   return OrdinalWeekday{std::get<0>(*steps), std::get<2>(*steps), std::get<6>(*steps)};
 }

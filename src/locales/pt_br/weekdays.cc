@@ -1,16 +1,11 @@
-#include "../../lib/combinators/choice.h"
 #include "../../lib/combinators/primitives.h"
 #include "../../lib/combinators/sequence.h"
+#include "../../lib/combinators/word_table.h"
 #include "grammar.h"
 #include "rules.h"
 #include "words.h"
 
 namespace datafala::locales::pt_br::detail {
-namespace {
-
-ParseResult<Unit> separator(TextCursor& cursor) { return word_separator(cursor); }
-
-}  // namespace
 
 ParseResult<Weekday> weekday_name(TextCursor& cursor) {
   return match_word(cursor, words::kWeekdayNames);
@@ -37,7 +32,7 @@ ParseResult<Weekday> next_week_weekday_with(TextCursor& cursor, const Openings& 
   const auto next_word = [&openings](TextCursor& c) {
     return take_opening<kNextWeekWords>(c, openings, words::kNextWords);
   };
-  auto steps = sequence(cursor, next_word, separator, weekday_name);
+  auto steps = sequence(cursor, next_word, word_separator, weekday_name);
   if (!steps) return fail(std::move(steps).error());
   return std::get<2>(*steps);
 }

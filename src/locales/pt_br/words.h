@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "../../lib/combinators/choice.h"
+#include "../../lib/combinators/word_table.h"
 #include "../../lib/expected.h"
 #include "../../lib/human_date_expr.h"
 
