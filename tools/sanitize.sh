@@ -45,15 +45,7 @@ echo "Building datafala with address,undefined sanitizers into $venv" >&2
     -C cmake.build-type=RelWithDebInfo -C "build-dir=build/sanitize-{wheel_tag}" .
 )
 
-# A module without the runtime would pass the tests without checking anything.
-module="$(cd /tmp && "$venv/bin/python" -c 'import importlib.util as u; print(u.find_spec("datafala").origin)')"
-# ldd's output is read whole first: `ldd | grep -q` can kill ldd with SIGPIPE
-# when grep stops at the match, and pipefail then reports no match.
-libraries="$(ldd "$module")"
-if ! grep -q 'libasan' <<<"$libraries"; then
-  echo "error: $module is not linked with the ASan runtime" >&2
-  exit 1
-fi
+module="$("$root/tools/check-module-links.sh" "$venv/bin/python" libasan "the ASan runtime")"
 
 echo "== pytest under ASan + UBSan ($module)" >&2
 cd "$root"

@@ -93,15 +93,8 @@ cmd_clang() {
   PATH="$venv/bin:$PATH" CXX="$cxx" "$venv/bin/python" -m pip install -q --no-build-isolation --no-deps \
     --force-reinstall -C cmake.define.DATAFALA_WERROR=ON -C cmake.define.CMAKE_CXX_FLAGS=-stdlib=libc++ \
     -C "build-dir=build/clang-{wheel_tag}" .
-  # A module built by g++ would pass the same tests without checking anything.
-  local module libraries
-  module="$(cd /tmp && "$venv/bin/python" -c 'import importlib.util as u; print(u.find_spec("datafala").origin)')"
-  # Read whole first: `ldd | grep -q` can end ldd by SIGPIPE, a failure under pipefail.
-  libraries="$(ldd "$module")"
-  if ! grep -q 'libc++' <<<"$libraries"; then
-    echo "error: $module is not linked with libc++" >&2
-    exit 1
-  fi
+  local module
+  module="$("$root/tools/check-module-links.sh" "$venv/bin/python" 'libc++' libc++)"
   echo "== pytest against the clang/libc++ module ($module)" >&2
   "$venv/bin/python" -m pytest tests/python "$@"
 }

@@ -18,6 +18,30 @@ def fresh(text: str) -> str:
     return "".join([text[:1], text[1:]])
 
 
+def import_in_second_interpreter(run_python, module: str) -> str:
+    """Imports `module` in a fresh interpreter, then again in a
+    subinterpreter of it; what the second import gave: "imported" or
+    "ImportError: <message>". Skips where CPython has no _testcapi."""
+    pytest.importorskip("_testcapi")
+    return run_python(
+        "import os, _testcapi\n"
+        f"import {module}\n"
+        "r, w = os.pipe()\n"
+        "code = '''\n"
+        "import os\n"
+        "try:\n"
+        f"    import {module}\n"
+        "    message = 'imported'\n"
+        "except ImportError as error:\n"
+        "    message = 'ImportError: ' + str(error)\n"
+        "os.write(%d, message.encode())\n"
+        "''' % w\n"
+        "_testcapi.run_in_subinterp(code)\n"
+        "os.close(w)\n"
+        "print(os.read(r, 1000).decode())\n"
+    )
+
+
 @pytest.fixture
 def run_python():
     """Runs `code` in a fresh interpreter; returns its stdout, stripped."""

@@ -10,6 +10,7 @@ import types
 import pytest
 
 import datafala
+from conftest import import_in_second_interpreter
 
 FUNCTIONS = ("parse", "extract_all")
 
@@ -102,24 +103,7 @@ def test_import_alone_does_not_import_datetime(run_python):
 
 
 def test_second_interpreter_is_refused(run_python):
-    pytest.importorskip("_testcapi")
-    out = run_python(
-        "import os, _testcapi\n"
-        "import datafala\n"
-        "r, w = os.pipe()\n"
-        "code = '''\n"
-        "import os\n"
-        "try:\n"
-        "    import datafala\n"
-        "    message = 'imported'\n"
-        "except ImportError as error:\n"
-        "    message = 'ImportError: ' + str(error)\n"
-        "os.write(%d, message.encode())\n"
-        "''' % w\n"
-        "_testcapi.run_in_subinterp(code)\n"
-        "os.close(w)\n"
-        "print(os.read(r, 1000).decode())\n"
-    )
+    out = import_in_second_interpreter(run_python, "datafala")
     assert out.startswith("ImportError: ")
     assert "more than one interpreter" in out
 

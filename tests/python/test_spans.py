@@ -18,6 +18,7 @@ import pytest
 
 import datafala
 import datafala_spans
+from conftest import import_in_second_interpreter
 from datafala_spans import Span, find_all
 
 PT = "pt-BR"
@@ -260,24 +261,7 @@ def test_datafala_need_not_be_imported_first(run_python):
 
 
 def test_second_interpreter_is_refused(run_python):
-    pytest.importorskip("_testcapi")
-    out = run_python(
-        "import os, _testcapi\n"
-        "import datafala_spans\n"
-        "r, w = os.pipe()\n"
-        "code = '''\n"
-        "import os\n"
-        "try:\n"
-        "    import datafala_spans\n"
-        "    message = 'imported'\n"
-        "except ImportError as error:\n"
-        "    message = 'ImportError: ' + str(error)\n"
-        "os.write(%d, message.encode())\n"
-        "''' % w\n"
-        "_testcapi.run_in_subinterp(code)\n"
-        "os.close(w)\n"
-        "print(os.read(r, 1000).decode())\n"
-    )
+    out = import_in_second_interpreter(run_python, "datafala_spans")
     assert out == "ImportError: datafala_spans does not support being imported in more than one interpreter"
 
 

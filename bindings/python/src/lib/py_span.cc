@@ -30,7 +30,7 @@ constexpr std::array<const char*, std::variant_size_v<HumanDateExpr>> kKindNames
 };
 std::array<PyObject*, kKindNames.size()> g_kinds{};
 
-PyTypeObject* g_span_type = nullptr;     // borrowed: the module keeps its reference for good
+PyTypeObject* g_span_type = nullptr;     // one strong reference kept for good
 PyTypeObject* g_expr_type = nullptr;     // datafala's class; one reference kept for good
 
 void dealloc(PyObject* self) {
@@ -177,7 +177,8 @@ bool find_expr_type() {
 
 }  // namespace
 
-PyTypeObject* create_span_type() {
+PyTypeObject* span_type() {
+  if (g_span_type != nullptr) return g_span_type;
   if (g_expr_type == nullptr && !find_expr_type()) return nullptr;
   for (std::size_t i = 0; i < kKindNames.size(); ++i) {
     if (g_kinds[i] == nullptr) {
@@ -185,15 +186,13 @@ PyTypeObject* create_span_type() {
       if (g_kinds[i] == nullptr) return nullptr;
     }
   }
-  auto* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&g_spec));
-  if (type == nullptr && !PyErr_Occurred()) PyErr_NoMemory();  // as for HumanDateExpr
-  g_span_type = type;
-  return type;
+  g_span_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&g_spec));
+  if (g_span_type == nullptr && !PyErr_Occurred()) PyErr_NoMemory();  // as for HumanDateExpr
+  return g_span_type;
 }
 
-PyObject* new_span(PyTypeObject* type, PyObject* source, Py_ssize_t start, Py_ssize_t end,
-                   const HumanDateExpr& expr) {
-  PySpan* span = PyObject_New(PySpan, type);
+PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const HumanDateExpr& expr) {
+  PySpan* span = PyObject_New(PySpan, g_span_type);
   if (span == nullptr) return nullptr;
   span->start = start;
   span->end = end;

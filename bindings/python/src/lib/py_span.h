@@ -18,16 +18,16 @@
 
 namespace datafala::python {
 
-// Creates the class and the kind names, and finds datafala's HumanDateExpr
-// class (importing datafala); call once, at module initialisation. The
-// class (a new reference) or null with an exception set.
-PyTypeObject* create_span_type();
+// The class (borrowed: it is kept for the life of the process), created
+// with the kind names at the first call, which also finds datafala's
+// HumanDateExpr class (importing datafala); null with an exception set on
+// failure. The module's initialisation makes the first call.
+PyTypeObject* span_type();
 
-// A new Span of the class `type`: characters [start, end) of `source`, a
-// str, which the span keeps alive (as a regular expression's match keeps
-// its string) and cuts its `text` from at the first access. Null with an
-// exception set on failure.
-PyObject* new_span(PyTypeObject* type, PyObject* source, Py_ssize_t start, Py_ssize_t end,
-                   const HumanDateExpr& expr);
+// A new Span: characters [start, end) of `source`, a str, which the span
+// keeps alive (as a regular expression's match keeps its string) and cuts
+// its `text` from at the first access. Only after span_type() has
+// succeeded. Null with an exception set on failure.
+PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const HumanDateExpr& expr);
 
 }  // namespace datafala::python

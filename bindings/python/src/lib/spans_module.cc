@@ -30,7 +30,6 @@ namespace {
 
 SingleInterpreter g_interpreter;
 PyObject* g_module = nullptr;          // one strong reference kept for good
-PyTypeObject* g_span_type = nullptr;   // one strong reference kept for good
 
 constexpr Signature<3> kFindAll{"find_all", {"text", "locale_name", "whole_words"}, 2};
 
@@ -115,7 +114,7 @@ PyObject* find_all(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs
     for (std::size_t i = 0; i < found.size(); ++i) {
       const Py_ssize_t start = offsets.at(found[i].start);
       const Py_ssize_t end = offsets.at(found[i].end);
-      PyObject* span = new_span(g_span_type, text, start, end, found[i].expr);
+      PyObject* span = new_span(text, start, end, found[i].expr);
       if (span == nullptr) return nullptr;  // the list's unfilled slots are null: safe to drop
       PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), span);  // steals `span`
     }
@@ -146,7 +145,7 @@ PyModuleDef g_module_def = {
 };
 
 bool add_attributes(PyObject* module) {
-  if (PyModule_AddObjectRef(module, "Span", reinterpret_cast<PyObject*>(g_span_type)) < 0) return false;
+  if (PyModule_AddObjectRef(module, "Span", reinterpret_cast<PyObject*>(span_type())) < 0) return false;
   PyRef all = PyRef::steal(Py_BuildValue("[ss]", "find_all", "Span"));
   return all && PyModule_AddObjectRef(module, "__all__", all.get()) == 0;
 }
@@ -154,10 +153,7 @@ bool add_attributes(PyObject* module) {
 PyObject* init_module() {
   if (!g_interpreter.admit("datafala_spans")) return nullptr;
   if (g_module != nullptr) return Py_NewRef(g_module);
-  if (g_span_type == nullptr) {
-    g_span_type = create_span_type();  // the process's reference
-    if (g_span_type == nullptr) return nullptr;
-  }
+  if (span_type() == nullptr) return nullptr;
   PyRef module = PyRef::steal(PyModule_Create2(&g_module_def, PYTHON_API_VERSION));
   if (!module || !add_attributes(module.get())) return nullptr;
   g_module = module.release();  // the process's reference

@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Prints the path of the datafala module that PYTHON imports, after checking
+# that it links a library whose name matches PATTERN; exits 1 otherwise. A
+# build without what a test run is meant to check (a sanitizer runtime, a
+# standard library) would pass the tests without checking anything.
+#
+#   tools/check-module-links.sh PYTHON PATTERN WHAT
+set -euo pipefail
+
+if [ "$#" -ne 3 ]; then
+  echo "usage: $0 PYTHON PATTERN WHAT" >&2
+  exit 2
+fi
+# From /tmp, so that no datafala/ of the working directory is imported; the
+# interpreter's path made absolute first (not resolved: a venv's python is a link).
+python="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
+module="$(cd /tmp && "$python" -c 'import importlib.util as u; print(u.find_spec("datafala").origin)')"
+# ldd's output is read whole first: `ldd | grep -q` can kill ldd with SIGPIPE
+# when grep stops at the match, and pipefail then reports no match.
+libraries="$(ldd "$module")"
+if ! grep -q -- "$2" <<<"$libraries"; then
+  echo "error: $module is not linked with $3" >&2
+  exit 1
+fi
+echo "$module"
