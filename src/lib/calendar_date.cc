@@ -93,6 +93,19 @@ std::optional<CalendarDate> CalendarDate::add_days(std::uint64_t days) const {
   return CalendarDate(result);
 }
 
+std::optional<CalendarDate> CalendarDate::shifted(std::int64_t days) const {
+  // Both the day number and the shift are far inside int64 once the shift
+  // is inside the range's width.
+  const std::int64_t kWidth = kMaxDays - kMinDays;
+  if (days > kWidth || days < -kWidth) return std::nullopt;
+  return from_day_number(days_ + days);
+}
+
+std::optional<CalendarDate> CalendarDate::from_day_number(std::int64_t days) {
+  if (days < kMinDays || days > kMaxDays) return std::nullopt;
+  return CalendarDate(days);
+}
+
 namespace {
 
 // The day of the month of the n-th `weekday` of year/month (n >= 1,

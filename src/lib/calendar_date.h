@@ -51,6 +51,13 @@ class CalendarDate {
   // result lies after 262142-12-31.
   std::optional<CalendarDate> add_days(std::uint64_t days) const;
 
+  // The date `days` days later (earlier when negative); none when the result
+  // leaves the range.
+  std::optional<CalendarDate> shifted(std::int64_t days) const;
+
+  // The date of day number `days` (days since 1970-01-01); none outside the range.
+  static std::optional<CalendarDate> from_day_number(std::int64_t days);
+
   // The n-th `weekday` of month `month` (1 to 12) of `year`: n = 1 is the
   // first. None when n is 0 or the month holds fewer than n such weekdays
   // (n = 5 exists only in some months, n >= 6 never).

@@ -16,7 +16,10 @@
 #pragma once
 
 #include "calendar_date.h"
+#include "day_expr.h"
+#include "day_grammar.h"
 #include "drivers.h"
+#include "folding.h"
 #include "get_locale.h"
 #include "human_date_expr.h"
 #include "locale_parser.h"

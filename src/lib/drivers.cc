@@ -30,8 +30,8 @@ namespace {
 // The scan as defined: each iteration tries the grammar at successive
 // character positions until a phrase matches, skipping one character after
 // each miss, and resumes after the phrase.
-template <bool kWholeWords, class Found>
-bool scan_every_position(std::string_view input, const LocaleParser& grammar, Found&& found) {
+template <bool kWholeWords, class Grammar, class Found>
+bool scan_every_position(std::string_view input, const Grammar& grammar, Found&& found) {
   TextCursor cursor(input);
   for (;;) {
     const std::size_t iteration_start = cursor.position();
@@ -60,8 +60,8 @@ bool scan_every_position(std::string_view input, const LocaleParser& grammar, Fo
 // The same scan, trying only the positions that the grammar's masks let
 // through, 64 at a time; at every other position, and at the end of the
 // text, the grammar would fail with Backtrack, which the scan discards.
-template <bool kWholeWords, class Found>
-bool scan_masked(std::string_view input, const LocaleParser& grammar, Found&& found) {
+template <bool kWholeWords, class Grammar, class Found>
+bool scan_masked(std::string_view input, const Grammar& grammar, Found&& found) {
   TextCursor cursor(input);
   detail::PhraseCandidates candidates(input, grammar);
   std::size_t iteration_start = 0;  // where the current search began
@@ -85,12 +85,12 @@ bool scan_masked(std::string_view input, const LocaleParser& grammar, Found&& fo
     } else if (!result.error().is_backtrack()) {
       return false;
     }
-    ++pos;  // the candidate is an ASCII byte: one character
+    ++pos;  // the candidate begins a character: the next one begins past this byte
   }
 }
 
-template <bool kWholeWords, class Found>
-bool scan(std::string_view input, const LocaleParser& grammar, bool every_position, Found&& found) {
+template <bool kWholeWords, class Grammar, class Found>
+bool scan(std::string_view input, const Grammar& grammar, bool every_position, Found&& found) {
   if (every_position || !grammar.has_phrase_start_mask()) {
     return scan_every_position<kWholeWords>(input, grammar, found);
   }
@@ -105,11 +105,11 @@ std::vector<HumanDateExpr> expressions(std::string_view input, const LocaleParse
   return out;
 }
 
-std::vector<PhraseSpan> spans(std::string_view input, const LocaleParser& grammar, ScanOptions options,
-                              bool every_position) {
-  std::vector<PhraseSpan> out;
-  const auto keep = [&out](std::size_t start, std::size_t end, const HumanDateExpr& expr) {
-    out.push_back(PhraseSpan{start, end, expr});
+template <class Span, class Grammar>
+std::vector<Span> spans(std::string_view input, const Grammar& grammar, ScanOptions options, bool every_position) {
+  std::vector<Span> out;
+  const auto keep = [&out](std::size_t start, std::size_t end, const auto& expr) {
+    out.push_back(Span{start, end, expr});
   };
   const bool complete = options.whole_words ? scan<true>(input, grammar, every_position, keep)
                                             : scan<false>(input, grammar, every_position, keep);
@@ -129,12 +129,21 @@ std::vector<HumanDateExpr> extract_all_reference(std::string_view input, const L
 
 std::vector<PhraseSpan> extract_spans(std::string_view input, const LocaleParser& grammar,
                                       ScanOptions options) {
-  return spans(input, grammar, options, false);
+  return spans<PhraseSpan>(input, grammar, options, false);
 }
 
 std::vector<PhraseSpan> extract_spans_reference(std::string_view input, const LocaleParser& grammar,
                                                 ScanOptions options) {
-  return spans(input, grammar, options, true);
+  return spans<PhraseSpan>(input, grammar, options, true);
+}
+
+std::vector<DaySpan> extract_spans(std::string_view input, const DayGrammar& grammar, ScanOptions options) {
+  return spans<DaySpan>(input, grammar, options, false);
+}
+
+std::vector<DaySpan> extract_spans_reference(std::string_view input, const DayGrammar& grammar,
+                                             ScanOptions options) {
+  return spans<DaySpan>(input, grammar, options, true);
 }
 
 }  // namespace datafala

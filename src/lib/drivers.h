@@ -25,6 +25,8 @@
 #include <string_view>
 #include <vector>
 
+#include "day_expr.h"
+#include "day_grammar.h"
 #include "expected.h"
 #include "human_date_expr.h"
 #include "locale_parser.h"
@@ -60,5 +62,18 @@ std::vector<PhraseSpan> extract_spans(std::string_view input, const LocaleParser
 std::vector<HumanDateExpr> extract_all_reference(std::string_view input, const LocaleParser& grammar);
 std::vector<PhraseSpan> extract_spans_reference(std::string_view input, const LocaleParser& grammar,
                                                 ScanOptions options = {});
+
+// A phrase of an everyday grammar found by a scan.
+struct DaySpan {
+  std::size_t start;
+  std::size_t end;
+  DayExpr expr;
+  friend bool operator==(const DaySpan&, const DaySpan&) = default;
+};
+
+// The same scans over an everyday grammar (get_everyday_locale).
+std::vector<DaySpan> extract_spans(std::string_view input, const DayGrammar& grammar, ScanOptions options = {});
+std::vector<DaySpan> extract_spans_reference(std::string_view input, const DayGrammar& grammar,
+                                             ScanOptions options = {});
 
 }  // namespace datafala

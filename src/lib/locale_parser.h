@@ -17,10 +17,12 @@
 
 namespace datafala {
 
-class LocaleParser {
+// Where in a text a grammar's phrases may begin, 64 positions at a time, so
+// that a scan tries the grammar at a few positions instead of at every
+// character. The default lets every position through.
+class PhraseStarts {
  public:
-  virtual ~LocaleParser() = default;
-  virtual ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const = 0;
+  virtual ~PhraseStarts() = default;
 
   // Whether `phrase_start_mask` describes this grammar. When it does, the
   // grammar also promises that `parse_at` fails with `Backtrack` at the end
@@ -30,8 +32,8 @@ class LocaleParser {
   // The positions of [block_start, block_start + 64) where a phrase may
   // begin, as a mask: bit i stands for position block_start + i. `parse_at`
   // fails with `Backtrack` at every position whose bit is clear; bits are set
-  // only at ASCII bytes of `text`, which are always character boundaries.
-  // `block_start` is a multiple of 64 below text.size().
+  // only at bytes that begin a character of `text` (ASCII bytes for the
+  // exact grammar). `block_start` is a multiple of 64 below text.size().
   virtual std::uint64_t phrase_start_mask(std::string_view text, std::size_t block_start) const {
     (void)text;
     (void)block_start;
@@ -49,6 +51,11 @@ class LocaleParser {
       out[k] = block < text.size() ? phrase_start_mask(text, block) : 0;
     }
   }
+};
+
+class LocaleParser : public PhraseStarts {
+ public:
+  virtual ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const = 0;
 };
 
 }  // namespace datafala

@@ -21,7 +21,7 @@ namespace datafala::detail {
 
 class PhraseCandidates {
  public:
-  PhraseCandidates(std::string_view text, const LocaleParser& grammar) : text_(text), grammar_(grammar) {}
+  PhraseCandidates(std::string_view text, const PhraseStarts& grammar) : text_(text), grammar_(grammar) {}
 
   // The first position >= pos whose bit a mask sets, or text.size() when
   // there is none. Positions must be asked for in increasing order for the
@@ -49,7 +49,7 @@ class PhraseCandidates {
   static constexpr std::size_t kBatch = 16;  // blocks whose masks are asked for at once
 
   std::string_view text_;
-  const LocaleParser& grammar_;
+  const PhraseStarts& grammar_;
   std::size_t block_ = SIZE_MAX;  // the block whose mask is `mask_`
   std::uint64_t mask_ = 0;
   std::size_t batch_ = SIZE_MAX;  // the first block of `masks_`

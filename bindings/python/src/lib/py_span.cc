@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "args.h"
+#include "date_capi.h"
 #include "entry_guard.h"
 #include "py_human_date_expr.h"
 #include "py_ref.h"
@@ -19,16 +20,14 @@ struct PySpan {
   PyObject* source;  // the str the span was found in; owned
   PyObject* text;    // source[start:end]; owned; null until first asked for
   PyObject* expr;    // the HumanDateExpr object; owned; null until first asked for
-  HumanDateExpr value;
+  DayExpr value;
 };
 
 PySpan* as_span(PyObject* self) { return reinterpret_cast<PySpan*>(self); }
 
-// The variants' names, indexed like the variant; interned, kept for good.
-constexpr std::array<const char*, std::variant_size_v<HumanDateExpr>> kKindNames = {
-    "named_day", "in_n_days", "this_week_weekday", "next_week_weekday", "ordinal_weekday_of_month",
-};
-std::array<PyObject*, kKindNames.size()> g_kinds{};
+// The variants' names (kDayExprKinds), indexed like the variant; interned,
+// kept for good.
+std::array<PyObject*, std::size(kDayExprKinds)> g_kinds{};
 
 PyTypeObject* g_span_type = nullptr;     // one strong reference kept for good
 PyTypeObject* g_expr_type = nullptr;     // datafala's class; one reference kept for good
@@ -92,7 +91,10 @@ PyObject* get_expr(PyObject* self, void*) {
   return guarded([&]() -> PyObject* {
     PySpan* span = as_span(self);
     if (span->expr == nullptr) {
-      span->expr = new_human_date_expr(g_expr_type, span->value);
+      // Only the five kinds that datafala knows have a HumanDateExpr.
+      const std::optional<HumanDateExpr> exact = as_human_date_expr(span->value);
+      if (!exact) Py_RETURN_NONE;
+      span->expr = new_human_date_expr(g_expr_type, *exact);
       if (span->expr == nullptr) return nullptr;
     }
     return Py_NewRef(span->expr);
@@ -102,8 +104,25 @@ PyObject* get_expr(PyObject* self, void*) {
 constexpr Signature<1> kRelativeTo{"Span.relative_to", {"now"}};
 
 PyObject* relative_to(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
-  return guarded(
-      [&]() -> PyObject* { return resolve_expr(kRelativeTo, as_span(self)->value, args, nargsf, kwnames); });
+  return guarded([&]() -> PyObject* {
+    const DayExpr& value = as_span(self)->value;
+    if (const std::optional<HumanDateExpr> exact = as_human_date_expr(value)) {
+      return resolve_expr(kRelativeTo, *exact, args, nargsf, kwnames);
+    }
+    std::array<PyObject*, 1> arguments{};  // borrowed from the caller's vector
+    if (!parse_arguments(kRelativeTo, args, nargsf, kwnames, arguments)) return nullptr;
+    std::optional<CalendarDate> now;
+    YearMonthDay now_fields{};
+    if (!convert_date("now", arguments[0], now, now_fields)) return nullptr;
+    const Resolution resolved = resolve(value, *now);
+    // A date outside years 1 to 9999 has no datetime.date either.
+    if (!resolved || (*resolved && ((*resolved)->year() > 9999 || (*resolved)->year() < 1))) {
+      PyErr_SetString(PyExc_OverflowError, "date value out of range");
+      return nullptr;
+    }
+    if (!*resolved) Py_RETURN_NONE;
+    return make_date((*resolved)->ymd());
+  });
 }
 
 PyMemberDef g_members[] = {
@@ -117,9 +136,16 @@ PyMemberDef g_members[] = {
 PyGetSetDef g_getset[] = {
     {"text", get_text, nullptr, "The phrase as it stands in the text: text[start:end].", nullptr},
     {"kind", get_kind, nullptr,
-     "'named_day', 'in_n_days', 'this_week_weekday', 'next_week_weekday' or 'ordinal_weekday_of_month'.",
+     "What the phrase names, in snake case: 'named_day', 'in_n_days', 'this_week_weekday', "
+     "'next_week_weekday' or 'ordinal_weekday_of_month' (the kinds of datafala's grammar), or one that "
+     "the everyday grammar adds: 'past_named_day', 'relative_offset', 'weekday_of_next_week', "
+     "'last_weekday', 'weekday_of_last_week', 'last_weekday_of_month', "
+     "'ordinal_weekday_of_relative_month', 'calendar_day', 'in_n_business_days'.",
      nullptr},
-    {"expr", get_expr, nullptr, "The phrase's datafala.HumanDateExpr.", nullptr},
+    {"expr", get_expr, nullptr,
+     "The phrase's datafala.HumanDateExpr for the five kinds of datafala's grammar; None for the "
+     "kinds that only the everyday grammar reads.",
+     nullptr},
     {nullptr, nullptr, nullptr, nullptr, nullptr},
 };
 
@@ -180,9 +206,11 @@ bool find_expr_type() {
 PyTypeObject* span_type() {
   if (g_span_type != nullptr) return g_span_type;
   if (g_expr_type == nullptr && !find_expr_type()) return nullptr;
-  for (std::size_t i = 0; i < kKindNames.size(); ++i) {
+  for (std::size_t i = 0; i < g_kinds.size(); ++i) {
     if (g_kinds[i] == nullptr) {
-      g_kinds[i] = PyUnicode_InternFromString(kKindNames[i]);  // kept for good
+      g_kinds[i] = PyUnicode_FromStringAndSize(kDayExprKinds[i].data(),
+                                               static_cast<Py_ssize_t>(kDayExprKinds[i].size()));
+      if (g_kinds[i] != nullptr) PyUnicode_InternInPlace(&g_kinds[i]);  // kept for good
       if (g_kinds[i] == nullptr) return nullptr;
     }
   }
@@ -191,7 +219,7 @@ PyTypeObject* span_type() {
   return g_span_type;
 }
 
-PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const HumanDateExpr& expr) {
+PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const DayExpr& expr) {
   PySpan* span = PyObject_New(PySpan, g_span_type);
   if (span == nullptr) return nullptr;
   span->start = start;
@@ -199,7 +227,7 @@ PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const Hum
   span->source = Py_NewRef(source);
   span->text = nullptr;
   span->expr = nullptr;
-  ::new (static_cast<void*>(&span->value)) HumanDateExpr(expr);
+  ::new (static_cast<void*>(&span->value)) DayExpr(expr);
   return reinterpret_cast<PyObject*>(span);
 }
 

@@ -3,10 +3,10 @@
 // A Span is one phrase found in a str: where it lies (`start` and `end`,
 // character offsets, so that text[start:end] == span.text), its `text` (cut
 // from the text it was found in, which the span keeps alive), its
-// `kind` (the variant's name in snake case: "named_day", "in_n_days",
-// "this_week_weekday", "next_week_weekday", "ordinal_weekday_of_month"), its
-// expression `expr` (a datafala.HumanDateExpr, made at the first access;
-// importing datafala_spans imports datafala),
+// `kind` (the DayExpr variant's name in snake case, kDayExprKinds: "named_day",
+// ..., "in_n_business_days"), its expression `expr` (a datafala.HumanDateExpr
+// for the five kinds that datafala knows, made at the first access, and None
+// for the others; importing datafala_spans imports datafala),
 // and `relative_to(now)`, which resolves it as HumanDateExpr.relative_to
 // does. Spans compare with == and != (every field), are unhashable, have no
 // constructor and are never changed.
@@ -14,7 +14,7 @@
 
 #include <Python.h>
 
-#include "lib/human_date_expr.h"
+#include "lib/day_expr.h"
 
 namespace datafala::python {
 
@@ -28,6 +28,6 @@ PyTypeObject* span_type();
 // keeps alive (as a regular expression's match keeps its string) and cuts
 // its `text` from at the first access. Only after span_type() has
 // succeeded. Null with an exception set on failure.
-PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const HumanDateExpr& expr);
+PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const DayExpr& expr);
 
 }  // namespace datafala::python

@@ -1,10 +1,11 @@
 // spans_module.cc: the extension module datafala_spans.
 //
-//   find_all(text, locale_name, *, whole_words=True)  -> list[Span]
+//   find_all(text, locale_name, *, whole_words=True, grammar="everyday")  -> list[Span]
 //
-// The phrases of a text with where each lies, from the same core and grammar
-// as datafala.extract_all: with whole_words=False the spans' expressions are
-// exactly extract_all's. Like datafala, a single-phase module created once
+// The phrases of a text with where each lies. The everyday grammar reads
+// text as people write it (any case, no accents, the days of chat); the
+// exact one is datafala's own: with grammar="exact" and whole_words=False
+// the spans' expressions are exactly extract_all's. Like datafala, a single-phase module created once
 // per process and refused by any other interpreter.
 
 #include <Python.h>
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "args.h"
@@ -31,7 +33,7 @@ namespace {
 SingleInterpreter g_interpreter;
 PyObject* g_module = nullptr;          // one strong reference kept for good
 
-constexpr Signature<3> kFindAll{"find_all", {"text", "locale_name", "whole_words"}, 2};
+constexpr Signature<4> kFindAll{"find_all", {"text", "locale_name", "whole_words", "grammar"}, 2};
 
 // Character offsets of byte offsets into UTF-8 text, asked for in
 // increasing order: each call counts the characters since the last one.
@@ -90,45 +92,74 @@ class CharacterOffsets {
   Py_ssize_t characters_ = 0;
 };
 
+// The list of Spans for `found` (PhraseSpans or DaySpans) in `text`.
+template <class Found>
+PyObject* span_list(PyObject* text, std::string_view input, const std::vector<Found>& found) {
+  CharacterOffsets offsets(input, PyUnicode_IS_ASCII(text));
+  PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(found.size())));
+  if (!list) return nullptr;
+  for (std::size_t i = 0; i < found.size(); ++i) {
+    const Py_ssize_t start = offsets.at(found[i].start);
+    const Py_ssize_t end = offsets.at(found[i].end);
+    PyObject* span = nullptr;
+    if constexpr (std::is_same_v<Found, PhraseSpan>) {
+      span = new_span(text, start, end, as_day_expr(found[i].expr));
+    } else {
+      span = new_span(text, start, end, found[i].expr);
+    }
+    if (span == nullptr) return nullptr;  // the list's unfilled slots are null: safe to drop
+    PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), span);  // steals `span`
+  }
+  return list.release();
+}
+
+PyObject* unknown_locale(PyObject* name) {
+  PyRef message = PyRef::steal(PyUnicode_FromFormat("Unknown locale: %U", name));
+  if (message) PyErr_SetObject(PyExc_ValueError, message.get());
+  return nullptr;
+}
+
 PyObject* find_all(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    std::array<PyObject*, 3> arguments{};  // borrowed from the caller's vector
+    std::array<PyObject*, 4> arguments{};  // borrowed from the caller's vector
     if (!parse_arguments(kFindAll, args, nargsf, kwnames, arguments)) return nullptr;
     std::string_view input;
     std::string_view locale_name;
+    std::string_view grammar_name = "everyday";
     bool whole_words = true;
     if (!convert_text("text", arguments[0], input)) return nullptr;
     if (!convert_text("locale_name", arguments[1], locale_name)) return nullptr;
     if (arguments[2] != nullptr && !convert_flag("whole_words", arguments[2], whole_words)) return nullptr;
-    const LocaleParser* grammar = get_locale(locale_name);
-    if (grammar == nullptr) {
-      PyRef message = PyRef::steal(PyUnicode_FromFormat("Unknown locale: %U", arguments[1]));
+    if (arguments[3] != nullptr && !convert_text("grammar", arguments[3], grammar_name)) return nullptr;
+    const bool everyday = grammar_name == "everyday";
+    if (!everyday && grammar_name != "exact") {
+      PyRef message =
+          PyRef::steal(PyUnicode_FromFormat("Unknown grammar: %R (expected 'everyday' or 'exact')", arguments[3]));
       if (message) PyErr_SetObject(PyExc_ValueError, message.get());
       return nullptr;
     }
-    const std::vector<PhraseSpan> found = extract_spans(input, *grammar, ScanOptions{whole_words});
-    PyObject* text = arguments[0];
-    CharacterOffsets offsets(input, PyUnicode_IS_ASCII(text));
-    PyRef list = PyRef::steal(PyList_New(static_cast<Py_ssize_t>(found.size())));
-    if (!list) return nullptr;
-    for (std::size_t i = 0; i < found.size(); ++i) {
-      const Py_ssize_t start = offsets.at(found[i].start);
-      const Py_ssize_t end = offsets.at(found[i].end);
-      PyObject* span = new_span(text, start, end, found[i].expr);
-      if (span == nullptr) return nullptr;  // the list's unfilled slots are null: safe to drop
-      PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), span);  // steals `span`
+    const ScanOptions options{whole_words};
+    if (everyday) {
+      const DayGrammar* grammar = get_everyday_locale(locale_name);
+      if (grammar == nullptr) return unknown_locale(arguments[1]);
+      return span_list(arguments[0], input, extract_spans(input, *grammar, options));
     }
-    return list.release();
+    const LocaleParser* grammar = get_locale(locale_name);
+    if (grammar == nullptr) return unknown_locale(arguments[1]);
+    return span_list(arguments[0], input, extract_spans(input, *grammar, options));
   });
 }
 
 PyMethodDef g_methods[] = {
     {"find_all", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(find_all)),
      METH_FASTCALL | METH_KEYWORDS,
-     "find_all(text, locale_name, *, whole_words=True)\n--\n\n"
+     "find_all(text, locale_name, *, whole_words=True, grammar='everyday')\n--\n\n"
      "Every date phrase of `text` as a Span, in text order. With whole_words, a phrase counts only\n"
      "when neither the character before it nor the one after it is a letter, digit, '_' or\n"
-     "combining mark; with whole_words=False the phrases are exactly datafala.extract_all's."},
+     "combining mark. grammar='everyday' reads text as people write it: any case, with or\n"
+     "without accents, and the days of chat ('ontem', 'sexta que vem', 'dia 20/12');\n"
+     "grammar='exact' is datafala's own grammar, and with whole_words=False its phrases are\n"
+     "exactly datafala.extract_all's."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -1,0 +1,20 @@
+// day_grammar.h: the interface of an everyday grammar.
+//
+// Like LocaleParser, a grammar that answers whether a phrase begins at the
+// cursor, but one that reads the wider DayExpr: the days of everyday text.
+// It keeps no state between calls.
+#pragma once
+
+#include "day_expr.h"
+#include "locale_parser.h"
+#include "parse_failure.h"
+#include "text_cursor.h"
+
+namespace datafala {
+
+class DayGrammar : public PhraseStarts {
+ public:
+  virtual ParseResult<DayExpr> parse_at(TextCursor& cursor) const = 0;
+};
+
+}  // namespace datafala

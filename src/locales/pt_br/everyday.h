@@ -1,0 +1,18 @@
+// everyday.h: the everyday pt-BR grammar as a DayGrammar.
+//
+// The entry is an ordered choice over the rules of everyday_grammar.h, each
+// from the same start; the first that succeeds decides.
+#pragma once
+
+#include "../../lib/day_grammar.h"
+
+namespace datafala::locales::pt_br {
+
+class EverydayBrazilianPortugueseParser final : public DayGrammar {
+ public:
+  ParseResult<DayExpr> parse_at(TextCursor& cursor) const override;
+  bool has_phrase_start_mask() const override { return true; }
+  std::uint64_t phrase_start_mask(std::string_view text, std::size_t block_start) const override;
+};
+
+}  // namespace datafala::locales::pt_br

@@ -1,0 +1,130 @@
+// everyday_grammar.h: the everyday pt-BR grammar, declared once.
+//
+// A superset of the exact grammar (grammar.h) for text as people write it:
+// any case, accents or none, words split by any run of spaces, tabs, line
+// breaks or no-break spaces, and the families of days that chat and mail
+// use (everyday_words.h has the words, everyday.cc the rule bodies).
+//
+// `kEverydayOpenings` lists the word tables that rules open with, and
+// `kEverydayRules` the rules of the entry choice in the order tried, each
+// with the tables it can begin with. The entry's one walk over the opening
+// words, its skipping of rules that cannot begin here, and the phrase-start
+// filter (which pairs of bytes a phrase may begin with, in any case) are
+// all derived from these two. A new rule is a word table, one entry here
+// and its body.
+#pragma once
+
+#ifndef DATAFALA_PT_BR_INTERNALS
+#error "this header is internal to the pt-BR grammar (target datafala_pt_br); use lib/get_locale.h"
+#endif
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "../../lib/combinators/openings.h"
+#include "../../lib/day_expr.h"
+#include "../../lib/parse_failure.h"
+#include "../../lib/text_cursor.h"
+#include "everyday_words.h"
+
+namespace datafala::locales::pt_br::detail::everyday {
+
+enum OpeningTableId : std::size_t {
+  kOpenNamedDay,
+  kOpenPastDay,
+  kOpenForward,
+  kOpenBack,
+  kOpenNumber,
+  kOpenDigit,
+  kOpenOrdinal,
+  kOpenLast,
+  kOpenDemonstrative,
+  kOpenWeekday,
+  kOpenNext,
+  kOpenDay,
+  kOpeningTableCount,
+};
+
+using Openings = datafala::Openings<kOpeningTableCount>;
+
+constexpr std::uint32_t opens(std::size_t table) { return std::uint32_t{1} << table; }
+
+template <class V, std::size_t N>
+constexpr void add_forms(OpeningTable& t, const FoldedTable<V, N>& table) {
+  for (std::size_t i = 0; i < table.count; ++i) t.add(table.form(i));
+}
+
+inline constexpr std::string_view kDigitForms[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
+inline constexpr std::array<OpeningTable, kOpeningTableCount> kEverydayOpenings = [] {
+  std::array<OpeningTable, kOpeningTableCount> t{};
+  add_forms(t[kOpenNamedDay], kNamedDays);
+  add_forms(t[kOpenPastDay], kPastDays);
+  add_forms(t[kOpenForward], kForwardWords);
+  add_forms(t[kOpenBack], kBackWords);
+  add_forms(t[kOpenNumber], kUnitNumbers);
+  add_forms(t[kOpenNumber], kTeenNumbers);
+  add_forms(t[kOpenNumber], kTens);
+  add_forms(t[kOpenNumber], kFirstDay);
+  for (const std::string_view d : kDigitForms) t[kOpenDigit].add(d);
+  add_forms(t[kOpenOrdinal], kOrdinals);
+  add_forms(t[kOpenLast], kLastWords);
+  add_forms(t[kOpenDemonstrative], kDemonstratives);
+  add_forms(t[kOpenWeekday], kWeekdayNames);
+  add_forms(t[kOpenNext], kNextWords);
+  add_forms(t[kOpenDay], kDayWords);
+  return t;
+}();
+
+// One alternative of the entry choice.
+struct EverydayRule {
+  std::string_view name;
+  std::uint32_t opens_with;  // a bit per opening table
+  ParseResult<DayExpr> (*attempt)(TextCursor&);
+};
+
+ParseResult<DayExpr> named_day(TextCursor& cursor);
+ParseResult<DayExpr> past_named_day(TextCursor& cursor);
+ParseResult<DayExpr> period_ahead(TextCursor& cursor);
+ParseResult<DayExpr> period_back(TextCursor& cursor);
+ParseResult<DayExpr> number_first(TextCursor& cursor);
+ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor);
+ParseResult<DayExpr> weekday(TextCursor& cursor);
+ParseResult<DayExpr> next_week_weekday(TextCursor& cursor);
+ParseResult<DayExpr> day_of_month(TextCursor& cursor);
+
+// The order decides where two rules read the same start: a count before a
+// unit goes to the periods before the dates; an ordinal phrase before a
+// plain weekday, as in the exact grammar ("segunda segunda-feira de março").
+inline constexpr EverydayRule kEverydayRules[] = {
+    {"named_day", opens(kOpenNamedDay), named_day},
+    {"past_named_day", opens(kOpenPastDay), past_named_day},
+    {"period_ahead", opens(kOpenForward), period_ahead},
+    {"period_back", opens(kOpenBack), period_back},
+    {"number_first", opens(kOpenNumber) | opens(kOpenDigit), number_first},
+    {"ordinal_weekday", opens(kOpenOrdinal) | opens(kOpenLast), ordinal_weekday},
+    {"weekday", opens(kOpenDemonstrative) | opens(kOpenWeekday) | opens(kOpenDigit), weekday},
+    {"next_week_weekday", opens(kOpenNext), next_week_weekday},
+    {"day_of_month", opens(kOpenDay) | opens(kOpenNext), day_of_month},
+};
+
+inline constexpr std::size_t kEverydayRuleCount = std::size(kEverydayRules);
+
+constexpr bool everyday_rules_and_openings_agree() {
+  std::uint32_t used = 0;
+  for (const EverydayRule& r : kEverydayRules) {
+    if (r.opens_with == 0) return false;
+    used |= r.opens_with;
+  }
+  return used == (std::uint32_t{1} << kOpeningTableCount) - 1;
+}
+static_assert(everyday_rules_and_openings_agree(), "a rule without an opening table, or an opening table no rule uses");
+
+// The opening tables some of whose forms begin at `pos`, whatever the case
+// and accents: bit t for table t. A superset of where a rule opening with
+// table t can succeed.
+std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos);
+
+}  // namespace datafala::locales::pt_br::detail::everyday

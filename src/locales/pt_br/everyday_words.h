@@ -1,0 +1,155 @@
+// everyday_words.h: the word tables of the everyday pt-BR grammar.
+//
+// The everyday grammar matches words whatever their case and accents
+// (lib/folding.h), so its tables are folded: lower-case ASCII, a space for
+// any run of separators. The tables that the exact grammar has are not
+// written again: they are its tables (words.h) folded at compile time, with
+// the forms that fold alike ("terça" and "terca") kept once.
+#pragma once
+
+#ifndef DATAFALA_PT_BR_INTERNALS
+#error "this header is internal to the pt-BR grammar (target datafala_pt_br); use lib/get_locale.h"
+#endif
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "../../lib/expected.h"
+#include "../../lib/folding.h"
+#include "../../lib/human_date_expr.h"
+#include "words.h"
+
+namespace datafala::locales::pt_br::detail::everyday {
+
+inline constexpr std::size_t kMaxFormBytes = 24;
+
+// A table of folded forms in matching order, each yielding a value.
+template <class V, std::size_t N>
+struct FoldedTable {
+  std::array<folding::FoldedWord<kMaxFormBytes>, N> forms{};
+  std::array<V, N> values{};
+  std::size_t count = 0;
+
+  constexpr void add(std::string_view form, V value) {
+    const auto folded = folding::fold<kMaxFormBytes>(form);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (forms[i].view() == folded.view()) return;  // an unaccented twin
+    }
+    forms[count] = folded;
+    values[count] = value;
+    ++count;
+  }
+  constexpr std::string_view form(std::size_t i) const { return forms[i].view(); }
+};
+
+template <class V, std::size_t N>
+constexpr FoldedTable<V, N> fold_table(const WordTable<V, N>& table) {
+  FoldedTable<V, N> t;
+  for (const auto& f : table.forms) t.add(f.text, f.value);
+  return t;
+}
+
+template <class V, std::size_t N>
+constexpr FoldedTable<V, N> table(const WordForm<V> (&forms)[N]) {
+  FoldedTable<V, N> t;
+  for (const auto& f : forms) t.add(f.text, f.value);
+  return t;
+}
+
+// The exact grammar's tables, folded.
+inline constexpr auto kWeekdayNames = fold_table(words::kWeekdayNames);
+inline constexpr auto kMonthNames = fold_table(words::kMonthNames);
+inline constexpr auto kOrdinals = fold_table(words::kOrdinals);
+inline constexpr auto kDemonstratives = fold_table(words::kDemonstratives);
+inline constexpr auto kNextWords = fold_table(words::kNextWords);
+
+// Named days: the exact grammar's and the chat forms. "próximo dia" is
+// tomorrow unless a day number follows ("próximo dia 20").
+inline constexpr auto kNamedDays = table<NamedDay>({
+    {"hoje", NamedDay::Today},
+    {"hj", NamedDay::Today},
+    {"amanha", NamedDay::Tomorrow},
+    {"depois de amanha", NamedDay::DayAfterTomorrow},
+    {"dia seguinte", NamedDay::Tomorrow},
+    {"proximo dia", NamedDay::Tomorrow},
+});
+
+inline constexpr auto kPastDays = table<std::uint8_t>({
+    {"ontem", 1},
+    {"anteontem", 2},
+    {"antes de ontem", 2},
+});
+
+// The words before a count of days, weeks or months ahead.
+inline constexpr auto kForwardWords = table<Unit>({
+    {"daqui a", {}}, {"daqui", {}}, {"dentro de", {}}, {"em", {}},
+});
+
+// The words before a count back: "há 3 dias", "faz 3 dias".
+inline constexpr auto kBackWords = table<Unit>({{"ha", {}}, {"faz", {}}});
+
+// "última sexta de março", "último sábado".
+inline constexpr auto kLastWords = table<Unit>({{"ultima", {}}, {"ultimo", {}}});
+
+inline constexpr auto kDayWords = table<Unit>({{"dia", {}}});
+
+// Units of a period (PeriodUnit's numbers), plural before singular.
+inline constexpr auto kUnits = table<std::uint8_t>({
+    {"dias", 0}, {"dia", 0}, {"semanas", 1}, {"semana", 1}, {"meses", 2}, {"mes", 2}, {"anos", 3}, {"ano", 3},
+});
+
+// Counts in words. "um"/"uma" and "dois"/"duas" by gender; tens join their
+// units with "e" ("vinte e um"), read by the number rule.
+inline constexpr auto kUnitNumbers = table<std::uint8_t>({
+    {"uma", 1}, {"um", 1}, {"dois", 2}, {"duas", 2}, {"tres", 3}, {"quatro", 4}, {"cinco", 5},
+    {"seis", 6}, {"sete", 7}, {"oito", 8}, {"nove", 9},
+});
+inline constexpr auto kTeenNumbers = table<std::uint8_t>({
+    {"dezessete", 17}, {"dezesseis", 16}, {"dezenove", 19}, {"dezoito", 18}, {"dez", 10}, {"onze", 11},
+    {"doze", 12}, {"treze", 13}, {"quatorze", 14}, {"catorze", 14}, {"quinze", 15},
+});
+inline constexpr auto kTens = table<std::uint8_t>({
+    {"vinte", 20}, {"trinta", 30}, {"quarenta", 40}, {"cinquenta", 50}, {"sessenta", 60},
+    {"setenta", 70}, {"oitenta", 80}, {"noventa", 90}, {"cem", 100},
+});
+
+// The day of a date in words: "primeiro de maio".
+inline constexpr auto kFirstDay = table<std::uint8_t>({{"primeiro", 1}});
+
+// After a weekday or an ordinal phrase: "que vem", "passada".
+inline constexpr auto kNextWeekAfter = table<Unit>({
+    {"da semana que vem", {}}, {"da proxima semana", {}}, {"que vem", {}},
+});
+inline constexpr auto kLastWeekAfter = table<Unit>({{"da semana passada", {}}});
+inline constexpr auto kPastAfter = table<Unit>({{"passada", {}}, {"passado", {}}});
+
+// After an ordinal weekday: which month. 0 this one, 1 the next.
+inline constexpr auto kRelativeMonths = table<std::uint8_t>({
+    {"do mes que vem", 1}, {"do proximo mes", 1}, {"deste mes", 0}, {"desse mes", 0}, {"do mes", 0},
+});
+
+inline constexpr auto kBackAfter = table<Unit>({{"atras", {}}});
+inline constexpr auto kBusiness = table<Unit>({{"uteis", {}}, {"util", {}}});
+
+// The words after an ambiguous weekday form ("segunda", "sexta", "6a")
+// that make it a day: what follows a day in a sentence (a pronoun, a
+// preposition, a conjunction, an adverb of time) and never the noun that
+// an ordinal goes with ("segunda vez", "quinta série").
+inline constexpr std::string_view kDayFollowers[] = {
+    "a", "a gente", "agora", "ai", "as", "ate", "cedo", "com", "de", "do", "da", "e", "ela", "elas", "ele",
+    "eles", "em", "entao", "esta", "eu", "fica", "ja", "la", "mas", "me", "na", "nao", "no", "nos", "ou",
+    "pela", "pelo", "para", "pode", "pois", "pra", "que", "se", "sem", "so", "ta", "tambem", "te", "tem",
+    "to", "vai", "vamos", "vc", "vcs", "voce", "voces", "vou", "volto", "chego",
+};
+
+// The words before an ambiguous weekday form that make it an ordinal or a
+// noun: "pela segunda vez", "uma segunda chance", "o dom", "toda segunda".
+inline constexpr std::string_view kOrdinalLeaders[] = {
+    "o", "os", "um", "uma", "uns", "umas", "pela", "pelas", "pelo", "pelos", "da", "das",
+    "do", "dos", "sua", "suas", "seu", "seus", "minha", "meu", "nossa", "nosso", "tua", "teu",
+    "toda", "todas", "todo", "todos", "cada",
+};
+
+}  // namespace datafala::locales::pt_br::detail::everyday
