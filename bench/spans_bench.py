@@ -83,8 +83,9 @@ def chat_figures() -> dict[str, Accuracy]:
     return {
         "datafala.extract_all": accuracy(lambda t: datafala.extract_all(t, LOCALE), messages),
         "datafala_spans.find_all(whole_words=False)":
-            accuracy(lambda t: datafala_spans.find_all(t, LOCALE, whole_words=False), messages),
-        "datafala_spans.find_all": accuracy(lambda t: datafala_spans.find_all(t, LOCALE), messages),
+            accuracy(lambda t: datafala_spans.find_all(t, LOCALE, whole_words=False, grammar="exact"), messages),
+        "datafala_spans.find_all": accuracy(lambda t: datafala_spans.find_all(t, LOCALE, grammar="exact"), messages),
+        "datafala_spans.find_all (everyday)": accuracy(lambda t: datafala_spans.find_all(t, LOCALE), messages),
     }
 
 

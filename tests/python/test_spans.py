@@ -19,9 +19,16 @@ import pytest
 import datafala
 import datafala_spans
 from conftest import import_in_second_interpreter
-from datafala_spans import Span, find_all
+from datafala_spans import Span
 
 PT = "pt-BR"
+
+
+def find_all(*args, **options):
+    """The exact grammar's spans: what these tests hold find_all to. The
+    everyday grammar, the default, has tests of its own."""
+    options.setdefault("grammar", "exact")
+    return datafala_spans.find_all(*args, **options)
 FRIDAY = datetime.date(2024, 3, 15)
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
@@ -253,7 +260,7 @@ def test_word_character_table_is_generated_from_this_python(tmp_path):
 def test_datafala_need_not_be_imported_first(run_python):
     out = run_python(
         "import sys, datetime, datafala_spans\n"
-        "(s,) = datafala_spans.find_all('próxima sexta', 'pt-BR')\n"
+        "(s,) = datafala_spans.find_all('próxima sexta', 'pt-BR', grammar='exact')\n"
         "import datafala\n"
         "print(s.relative_to(datetime.date(2024, 3, 15)), type(s.expr) is type(datafala.parse('hoje', 'pt-BR')))\n"
     )

@@ -79,10 +79,14 @@ spans: list[Span] = find_all("até amanhã", "pt-BR", whole_words=False)
 first = spans[0]
 assert_type(first.start, int)
 assert_type(first.text, str)
-assert_type(first.expr, "HumanDateExpr")
+assert_type(first.expr, "HumanDateExpr | None")
 assert_type(first.relative_to(REFERENCE), datetime.date | None)
 kind: Literal["named_day", "in_n_days", "this_week_weekday", "next_week_weekday",
-              "ordinal_weekday_of_month"] = first.kind
+              "ordinal_weekday_of_month", "past_named_day", "relative_offset", "weekday_of_next_week",
+              "last_weekday", "weekday_of_last_week", "last_weekday_of_month",
+              "ordinal_weekday_of_relative_month", "calendar_day", "in_n_business_days"] = first.kind
+(yesterday,) = find_all("Ontem", "pt-BR", grammar="everyday")
+assert yesterday.expr is None and yesterday.kind == "past_named_day"
 assert (first.text, first.end, kind) == ("amanhã", 10, "named_day")
 assert first.expr == datafala.parse("amanhã", "pt-BR") and first == datafala_spans.find_all("até amanhã", "pt-BR")[0]
 print("ran")
