@@ -296,13 +296,10 @@ def chart(scores: dict[str, dict[str, Score]], path: pathlib.Path) -> None:
     import matplotlib.pyplot as plt
 
     fig, ax = plt.subplots(figsize=(7.5, 4.8), dpi=120)
-    for key, per_fixture in scores.items():
-        s = per_fixture.get("everyday")
-        if s is None:
-            continue
-        x, y = 100 * s.exact_share, 1e6 / s.us_per_message
+    points = [(key, 100 * s.exact_share, 1e6 / s.us_per_message)
+              for key, per_fixture in scores.items() if (s := per_fixture.get("everyday"))]
+    for key, x, y in points:
         ax.scatter([x], [y], s=40, color="tab:blue" if key.startswith("datafala") else "tab:orange", zorder=3)
-        ax.annotate(key, (x, y), textcoords="offset points", xytext=(6, 5), fontsize=8)
     ax.set_yscale("log")
     ax.set_xlim(0, 105)
     ax.set_xlabel("messages naming days given exactly their dates (%), everyday fixture")
@@ -310,8 +307,33 @@ def chart(scores: dict[str, dict[str, Score]], path: pathlib.Path) -> None:
     ax.set_title("Exact dates against throughput, one point per system")
     ax.grid(True, which="both", linewidth=0.4, alpha=0.5)
     fig.tight_layout()
+    label(fig, ax, points)
     fig.savefig(path)
     plt.close(fig)
+
+
+def label(fig, ax, points) -> None:
+    """Each point's name beside it, on the first side where it overlaps no
+    name already placed, no other point and stays inside the axes."""
+    renderer = fig.canvas.get_renderer()
+    frame = ax.get_window_extent(renderer)
+    dots = [ax.transData.transform((x, y)) for _, x, y in points]
+    placed = []
+    for key, x, y in sorted(points, key=lambda p: -p[2]):
+        for dx, dy, ha in ((6, 5, "left"), (6, -13, "left"), (-6, 5, "right"), (-6, -13, "right")):
+            text = ax.annotate(key, (x, y), textcoords="offset points", xytext=(dx, dy), ha=ha, fontsize=8)
+            box = text.get_window_extent(renderer)
+            clear = (frame.x0 <= box.x0 and box.x1 <= frame.x1 and frame.y0 <= box.y0 and box.y1 <= frame.y1
+                     and not any(box.overlaps(other) for other in placed)
+                     and not any(box.x0 - 4 <= px <= box.x1 + 4 and box.y0 - 4 <= py <= box.y1 + 4
+                                 for px, py in dots))
+            if clear:
+                break
+            text.remove()
+        else:
+            text = ax.annotate(key, (x, y), textcoords="offset points", xytext=(6, 5), fontsize=8)
+            box = text.get_window_extent(renderer)
+        placed.append(box)
 
 
 def load_generated():

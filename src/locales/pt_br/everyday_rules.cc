@@ -309,34 +309,63 @@ std::optional<WeekdayForm> weekday_at(std::string_view text, std::size_t pos) {
   return WeekdayForm{w, certainty_of(kWeekdayNames.form(form)), end};
 }
 
-// Whether the word before `pos`, past a run of spaces, is one of `words`
-// (folded).
-bool previous_word_in(std::string_view text, std::size_t pos, const auto& words) {
+// The word that ends just before `pos` past a run of spaces, tabs or
+// no-break spaces: [start, end) of it, or none when no such run or word
+// precedes `pos` (a line break or punctuation ends a clause).
+struct WordBefore {
+  std::size_t start;
+  std::size_t end;
+};
+
+std::optional<WordBefore> word_before(std::string_view text, std::size_t pos) {
   std::size_t p = pos;
-  bool separated = false;
   while (p > 0) {
     const auto b = static_cast<unsigned char>(text[p - 1]);
     if (b == ' ' || b == '\t') {
       --p;
-      separated = true;
     } else if (b == 0xA0 && p >= 2 && static_cast<unsigned char>(text[p - 2]) == 0xC2) {
       p -= 2;
-      separated = true;
     } else {
       break;
     }
   }
-  if (!separated) return false;
+  if (p == pos) return std::nullopt;
   std::size_t start = p;
   while (start > 0 && word_character_before(text, start)) {
     --start;
     while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
   }
-  if (start == p || p - start > 12) return false;
-  for (const std::string_view w : words) {
-    if (folding::match_at(text, start, w) == p - start) return true;
+  if (start == p || p - start > 16) return std::nullopt;
+  return WordBefore{start, p};
+}
+
+template <std::size_t N>
+bool word_before_in(std::string_view text, std::size_t pos, const std::string_view (&words)[N]) {
+  const std::optional<WordBefore> w = word_before(text, pos);
+  if (!w) return false;
+  for (const std::string_view word : words) {
+    if (folding::match_at(text, w->start, word) == w->end - w->start) return true;
   }
   return false;
+}
+
+// The words that join two weekdays into a range: "de segunda a sexta".
+inline constexpr std::string_view kRangeLinks[] = {"a", "ate"};
+
+// Whether the weekday form [pos, end) is one end of a range of weekdays,
+// "segunda a sexta" or "de segunda até sexta", which names no single day.
+bool in_weekday_range(std::string_view text, std::size_t pos, std::size_t end) {
+  for (const std::string_view l : kRangeLinks) {
+    if (const std::size_t e = whole_word(text, sep(text, end), l); e != kNone && weekday_at(text, sep(text, e))) {
+      return true;
+    }
+  }
+  const std::optional<WordBefore> link = word_before(text, pos);
+  if (!link || !word_before_in(text, pos, kRangeLinks)) return false;
+  const std::optional<WordBefore> first = word_before(text, link->start);
+  if (!first) return false;
+  const std::optional<WeekdayForm> w = weekday_at(text, first->start);
+  return w && w->end == first->end;
 }
 
 // Whether what follows a weekday form at `end` leaves it a day: the end of
@@ -345,6 +374,8 @@ bool previous_word_in(std::string_view text, std::size_t pos, const auto& words)
 bool followed_as_day(std::string_view text, std::size_t end, Certainty certainty) {
   if (end >= text.size()) return true;
   const std::size_t run = folding::separators_at(text, end);
+  // "quinta-essência": a hyphen that joins a word makes a word of its own.
+  if (text[end] == '-' && word_character_at(text, end + 1)) return false;
   if (run == 0) return !word_character_at(text, end);  // punctuation
   const std::size_t next = end + run;
   if (next >= text.size()) return true;
@@ -363,7 +394,8 @@ std::size_t weekday_date(std::string_view text, std::size_t end, Weekday w, Cale
   if (p < text.size() && text[p] == ',') ++p;
   p = sep(text, p);
   if (p == kNone) return kNone;
-  if (const std::size_t dia = whole_word(text, p, "dia"); dia != kNone) p = sep(text, dia);
+  const std::size_t dia = whole_word(text, p, "dia");
+  if (dia != kNone) p = sep(text, dia);
   unsigned day = 0;
   const std::size_t d = day_number(text, p, day, false);
   if (d == kNone) return kNone;
@@ -374,8 +406,8 @@ std::size_t weekday_date(std::string_view text, std::size_t end, Weekday w, Cale
   out.year = CalendarDay::kNoYear;
   if (word_character_at(text, d)) return kNone;  // "13h"
   // A bare number must end the clause, or what follows it must be no noun
-  // that it counts ("sexta 13 pessoas").
-  return followed_as_day(text, d, Certainty::Ordinal) ? d : kNone;
+  // that it counts ("sexta 13 pessoas"); after "dia" it is a day.
+  return dia != kNone || followed_as_day(text, d, Certainty::Ordinal) ? d : kNone;
 }
 
 // What follows a weekday to place it in the calendar week after or before:
@@ -491,6 +523,10 @@ ParseResult<DayExpr> number_first(TextCursor& cursor) {
   const bool in_digits = is_digit(text, pos);
   const std::size_t end = date_tail(text, d, date, in_digits);
   if (end == kNone) return backtrack();
+  // "nota 9/10" is a score.
+  if (text[d] == '/' && date.year == CalendarDay::kNoYear && word_before_in(text, pos, kScoreWords)) {
+    return backtrack();
+  }
   return accept(cursor, end, date);
 }
 
@@ -507,9 +543,10 @@ ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor) {
   }
   const std::size_t s = sep(text, o);
   if (s == kNone) return backtrack();
-  Weekday w{};
-  const std::size_t we = match(text, s, kWeekdayNames, &w);
-  if (we == kNone) return backtrack();
+  const std::optional<WeekdayForm> form = weekday_at(text, s);  // "última 6ª" too
+  if (!form) return backtrack();
+  const Weekday w = form->weekday;
+  const std::size_t we = form->end;
   const std::size_t after = sep(text, we);
   if (after != kNone) {
     // "de março": in the reference date's year.
@@ -554,10 +591,13 @@ ParseResult<DayExpr> weekday(TextCursor& cursor) {
   if (const std::size_t e = weekday_date(text, form->end, form->weekday, date); e != kNone) {
     return accept(cursor, e, date);
   }
-  if (form->certainty != Certainty::Day) {
-    if (previous_word_in(text, pos, kOrdinalLeaders)) return backtrack();
-    if (!followed_as_day(text, form->end, form->certainty)) return backtrack();
+  if (in_weekday_range(text, pos, form->end)) return backtrack();
+  // An abbreviation is a common word too: "um dom.", "o sex.".
+  const bool abbreviated = form->end - pos <= 4;
+  if (form->certainty != Certainty::Day || abbreviated) {
+    if (word_before_in(text, pos, kOrdinalLeaders)) return backtrack();
   }
+  if (form->certainty != Certainty::Day && !followed_as_day(text, form->end, form->certainty)) return backtrack();
   return accept(cursor, form->end, ThisWeekWeekday{form->weekday});
 }
 
@@ -565,10 +605,9 @@ ParseResult<DayExpr> next_week_weekday(TextCursor& cursor) {
   const std::string_view text = cursor.input();
   const std::size_t n = match(text, cursor.position(), kNextWords);
   if (n == kNone) return backtrack();
-  Weekday w{};
-  const std::size_t e = match(text, sep(text, n), kWeekdayNames, &w);
-  if (e == kNone) return backtrack();
-  return accept(cursor, e, NextWeekWeekday{w});
+  const std::optional<WeekdayForm> form = weekday_at(text, sep(text, n));  // "próxima 4ª feira" too
+  if (!form) return backtrack();
+  return accept(cursor, form->end, NextWeekWeekday{form->weekday});
 }
 
 ParseResult<DayExpr> day_of_month(TextCursor& cursor) {

@@ -152,4 +152,7 @@ inline constexpr std::string_view kOrdinalLeaders[] = {
     "toda", "todas", "todo", "todos", "cada",
 };
 
+// The words before a fraction that make it a score, not a day: "nota 9/10".
+inline constexpr std::string_view kScoreWords[] = {"nota", "notas", "placar", "pontuacao", "avaliacao"};
+
 }  // namespace datafala::locales::pt_br::detail::everyday
