@@ -26,7 +26,7 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-targets_all=(parse_fuzzer extract_all_fuzzer relative_to_fuzzer scan_differential_fuzzer spans_differential_fuzzer)
+targets_all=(parse_fuzzer extract_all_fuzzer relative_to_fuzzer scan_differential_fuzzer spans_differential_fuzzer everyday_fuzzer)
 # The two CMake trees, and beside them what the runs keep (corpus/,
 # artifacts/, logs/, summary.txt), which a fresh configuration leaves alone.
 fuzz_dir=build/fuzz

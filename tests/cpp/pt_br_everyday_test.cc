@@ -1,0 +1,188 @@
+// The everyday pt-BR grammar: its example and negative tables, the fast
+// scan against the plain one, the skipping of rules by the opening walk,
+// folding, and the resolution of the day expressions it adds.
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "locales/pt_br/everyday_grammar.h"
+#include "test_support.h"
+
+namespace datafala {
+namespace {
+
+using testing_support::date;
+
+const DayGrammar& everyday() { return *get_everyday_locale("pt-BR"); }
+
+std::string unescape(std::string text) {
+  const std::pair<std::string_view, std::string_view> escapes[] = {{"\\n", "\n"}, {"\\u00a0", "\u00a0"}};
+  for (const auto& [from, to] : escapes) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+      text.replace(at, from.size(), to);
+    }
+  }
+  return text;
+}
+
+std::vector<std::string> split(const std::string& line, std::string_view by) {
+  std::vector<std::string> out;
+  std::size_t from = 0;
+  for (std::size_t at = line.find(by); at != std::string::npos; at = line.find(by, from)) {
+    out.push_back(line.substr(from, at - from));
+    from = at + by.size();
+  }
+  out.push_back(line.substr(from));
+  return out;
+}
+
+std::vector<std::string> table_lines(const char* name) {
+  std::ifstream in(std::string(DATAFALA_EVERYDAY_EXAMPLES) + "/" + name);
+  EXPECT_TRUE(in) << name;
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line[0] != '#') lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string resolved_text(const DayExpr& expr, CalendarDate now) {
+  const Resolution r = resolve(expr, now);
+  if (!r) return "out of range";
+  return *r ? ymd(**r) : "none";
+}
+
+// "span = kind = date" for each span, joined by " | ", as the table has them.
+std::string readings(std::string_view text, CalendarDate now) {
+  std::string out;
+  for (const DaySpan& s : extract_spans(text, everyday(), ScanOptions{true})) {
+    if (!out.empty()) out += " | ";
+    out += std::string(text.substr(s.start, s.end - s.start)) + " = " + std::string(kind_name(s.expr)) + " = " +
+           resolved_text(s.expr, now);
+  }
+  return out;
+}
+
+CalendarDate iso(const std::string& s) {
+  return date(std::stoi(s.substr(0, 4)), static_cast<unsigned>(std::stoi(s.substr(5, 2))),
+              static_cast<unsigned>(std::stoi(s.substr(8, 2))));
+}
+
+TEST(EverydayTables, Examples) {
+  const std::vector<std::string> lines = table_lines("everyday.tsv");
+  EXPECT_GT(lines.size(), 100u);
+  for (const std::string& line : lines) {
+    const std::vector<std::string> cols = split(line, "\t");
+    ASSERT_GE(cols.size(), 3u) << line;
+    const std::string text = unescape(cols[2]);
+    EXPECT_EQ(readings(text, iso(cols[1])), cols.size() > 3 ? unescape(cols[3]) : "") << cols[0] << ": " << text;
+  }
+}
+
+TEST(EverydayTables, Negatives) {
+  for (const std::string& line : table_lines("everyday_negatives.txt")) {
+    const std::string text = unescape(line);
+    EXPECT_EQ(readings(text, date(2024, 3, 13)), "") << text;
+  }
+}
+
+// Texts made of the tables' texts, words and noise: the fast scan, which
+// tries only the positions the start filter lets through, finds what the
+// plain scan that tries every position finds, in both modes.
+TEST(EverydayScan, FastScanAgreesWithEveryPosition) {
+  std::vector<std::string> pieces;
+  for (const std::string& line : table_lines("everyday.tsv")) pieces.push_back(unescape(split(line, "\t")[2]));
+  for (const std::string& line : table_lines("everyday_negatives.txt")) pieces.push_back(unescape(line));
+  for (const char* noise : {"\u00e9", "\U0001F600", "\xff", "\xc3", "\xe2\x82", "x", "1", "/", "\u00a0", "\n"}) {
+    pieces.emplace_back(noise);
+  }
+  std::mt19937 random(20261217);
+  std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
+  std::uniform_int_distribution<int> count(1, 40);
+  for (int round = 0; round < 1500; ++round) {
+    std::string text;
+    for (int n = count(random); n > 0; --n) {
+      text += pieces[pick(random)];
+      text += " .,\n"[random() % 4];
+    }
+    for (bool whole : {true, false}) {
+      EXPECT_EQ(extract_spans(text, everyday(), ScanOptions{whole}),
+                extract_spans_reference(text, everyday(), ScanOptions{whole}))
+          << text;
+    }
+  }
+}
+
+// The entry skips a rule none of whose opening tables begins here; that is
+// safe only if a rule never succeeds where the opening walk saw none of its
+// tables.
+TEST(EverydayScan, OpeningWalkNeverSkipsARuleThatMatches) {
+  using namespace locales::pt_br::detail::everyday;
+  std::vector<std::string> texts;
+  for (const std::string& line : table_lines("everyday.tsv")) texts.push_back(unescape(split(line, "\t")[2]));
+  for (const std::string& text : texts) {
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+      const std::uint32_t openings = everyday_openings_at(text, pos);
+      for (const EverydayRule& rule : kEverydayRules) {
+        TextCursor cursor(text, pos);
+        if (rule.attempt(cursor)) {
+          EXPECT_NE(openings & rule.opens_with, 0u) << rule.name << " at " << pos << " of " << text;
+        }
+      }
+    }
+  }
+}
+
+TEST(Folding, LatinLettersFoldToTheirBase) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Amanh\u00e3", "amanha"}, {"AMANH\u00c3", "amanha"}, {"S\u00c1BADO", "sabado"},
+      {"ter\u00e7a", "terca"},   {"\u00daltimo", "ultimo"},  {"\u00c7\u00e3o", "cao"},
+  };
+  for (const auto& [written, folded] : cases) {
+    EXPECT_EQ(folding::match_at(written, 0, folded), written.size()) << written;
+  }
+  // × and ÷ are no letters; nor is a combining accent after a letter.
+  EXPECT_EQ(folding::fold_at("\u00d7", 0).c, 0);
+  EXPECT_EQ(folding::fold_at("\u00f7", 0).c, 0);
+  EXPECT_EQ(folding::match_at("a\u0301", 0, "a"), 1u);
+  // Separator runs: spaces, tabs, line breaks and no-break spaces.
+  EXPECT_EQ(folding::match_at("depois \t\n\u00a0de", 0, "depois de"), 13u);
+  EXPECT_EQ(folding::match_at("depois\u2003de", 0, "depois de"), 0u);
+}
+
+TEST(DayExprResolution, EasterAndHolidays) {
+  const std::pair<int, std::string_view> easters[] = {
+      {2000, "2000-04-23"}, {2019, "2019-04-21"}, {2024, "2024-03-31"}, {2025, "2025-04-20"},
+      {2026, "2026-04-05"}, {2038, "2038-04-25"}, {1818, "1818-03-22"}, {2285, "2285-03-22"},
+  };
+  for (const auto& [year, easter] : easters) EXPECT_EQ(ymd(*easter_sunday(year)), easter) << year;
+  EXPECT_TRUE(is_brazilian_national_holiday(date(2024, 3, 29)));   // Good Friday
+  EXPECT_FALSE(is_brazilian_national_holiday(date(2024, 3, 31)));  // Easter Sunday itself
+  EXPECT_TRUE(is_brazilian_national_holiday(date(2024, 11, 20)));
+  EXPECT_FALSE(is_brazilian_national_holiday(date(2023, 11, 20)));
+  EXPECT_FALSE(is_brazilian_national_holiday(date(2024, 2, 13)));  // Carnival is no national holiday
+}
+
+TEST(DayExprResolution, BoundsAndConversions) {
+  const CalendarDate now = date(2024, 3, 13);
+  EXPECT_EQ(resolved_text(RelativeOffset{~std::uint64_t{0}, PeriodUnit::Day, false}, now), "out of range");
+  EXPECT_EQ(resolved_text(RelativeOffset{~std::uint64_t{0}, PeriodUnit::Month, true}, now), "out of range");
+  EXPECT_EQ(resolved_text(RelativeOffset{3000, PeriodUnit::Year, true}, now), "-976-03-13");
+  EXPECT_EQ(resolved_text(InNBusinessDays{~std::uint64_t{0}}, now), "out of range");
+  EXPECT_EQ(resolved_text(InNBusinessDays{0}, now), "2024-03-13");
+  EXPECT_EQ(resolved_text(CalendarDay{31, CalendarDay::kNoMonth, CalendarDay::kNoYear, 0}, now), "2025-03-31");
+  EXPECT_EQ(resolved_text(CalendarDay{29, 2, CalendarDay::kNoYear}, CalendarDate::max()), "out of range");
+  EXPECT_EQ(resolved_text(PastNamedDay::Yesterday, CalendarDate::min()), "out of range");
+  // The five HumanDateExpr kinds resolve as relative_to does.
+  const HumanDateExpr exact = NextWeekWeekday{Weekday::Friday};
+  EXPECT_EQ(as_human_date_expr(as_day_expr(exact)), exact);
+  EXPECT_EQ(as_human_date_expr(LastWeekday{Weekday::Friday}), std::nullopt);
+  EXPECT_EQ(resolved_text(as_day_expr(exact), now), "2024-03-22");
+  EXPECT_EQ(kind_name(as_day_expr(exact)), "next_week_weekday");
+  EXPECT_EQ(describe(CalendarDay{17, 3, 2025}), "CalendarDay{17, 3, 2025}");
+}
+
+}  // namespace
+}  // namespace datafala
