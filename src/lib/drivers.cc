@@ -63,7 +63,7 @@ bool scan_every_position(std::string_view input, const Grammar& grammar, Found&&
 template <bool kWholeWords, class Grammar, class Found>
 bool scan_masked(std::string_view input, const Grammar& grammar, Found&& found) {
   TextCursor cursor(input);
-  detail::PhraseCandidates candidates(input, grammar);
+  detail::PhraseCandidates candidates(input, grammar, kWholeWords);
   std::size_t iteration_start = 0;  // where the current search began
   std::size_t pos = 0;              // the next position to consider
   for (;;) {

@@ -51,6 +51,14 @@ class PhraseStarts {
       out[k] = block < text.size() ? phrase_start_mask(text, block) : 0;
     }
   }
+
+  // The same masks for a whole-word scan, which may leave out positions just
+  // after a word character (where the scan refuses a phrase anyway) when
+  // that is cheaper for the grammar than for the scan.
+  virtual void whole_word_start_masks(std::string_view text, std::size_t block_start, std::uint64_t* out,
+                                      std::size_t count) const {
+    phrase_start_masks(text, block_start, out, count);
+  }
 };
 
 class LocaleParser : public PhraseStarts {

@@ -21,7 +21,8 @@ namespace datafala::detail {
 
 class PhraseCandidates {
  public:
-  PhraseCandidates(std::string_view text, const PhraseStarts& grammar) : text_(text), grammar_(grammar) {}
+  PhraseCandidates(std::string_view text, const PhraseStarts& grammar, bool whole_words = false)
+      : text_(text), grammar_(grammar), whole_words_(whole_words) {}
 
   // The first position >= pos whose bit a mask sets, or text.size() when
   // there is none. Positions must be asked for in increasing order for the
@@ -34,7 +35,11 @@ class PhraseCandidates {
         block_ = start;
         if (start < batch_ || start - batch_ >= kBatch * kBlock) {
           batch_ = start;
-          grammar_.phrase_start_masks(text_, start, masks_, kBatch);
+          if (whole_words_) {
+            grammar_.whole_word_start_masks(text_, start, masks_, kBatch);
+          } else {
+            grammar_.phrase_start_masks(text_, start, masks_, kBatch);
+          }
         }
         mask_ = masks_[(start - batch_) / kBlock];
       }
@@ -50,6 +55,7 @@ class PhraseCandidates {
 
   std::string_view text_;
   const PhraseStarts& grammar_;
+  bool whole_words_;
   std::size_t block_ = SIZE_MAX;  // the block whose mask is `mask_`
   std::uint64_t mask_ = 0;
   std::size_t batch_ = SIZE_MAX;  // the first block of `masks_`

@@ -177,7 +177,7 @@ constexpr bool lets_through(const NibbleClasses& c, std::string_view s) {
 }
 static_assert(fits_nibble_filter(kOpeningTables));
 static_assert(fits_nibble_filter(with_named_days({"ontem"})));
-static_assert(lets_through(nibble_classes(with_named_days({"ontem"})), "onte"));
+static_assert(lets_through(nibble_classes(FilterClasses(with_named_days({"ontem"}))), "onte"));
 static_assert(!lets_through(kNibbleClasses, "onte"));
 static_assert(!fits_nibble_filter(with_named_days({"ontem", "anteontem", "ultimo", "breve"})));
 static_assert(!fits_nibble_filter(with_named_days({"ho"})));

@@ -5,6 +5,8 @@
 
 #include "../../lib/folding.h"
 #include "everyday_grammar.h"
+#include "phrase_filter.h"
+#include "phrase_starts.h"
 
 namespace datafala::locales::pt_br {
 namespace detail::everyday {
@@ -29,61 +31,61 @@ ParseResult<DayExpr> choose_from(TextCursor& cursor, std::size_t start, std::uin
   }
 }
 
-// The byte strings that a folded character may be written as begin with
-// these bytes: the character, its capital, and C3 for its accented forms.
-constexpr bool written_first_byte(char folded, unsigned char b) {
-  if (b == static_cast<unsigned char>(folded)) return true;
-  if (folded >= 'a' && folded <= 'z' && b == static_cast<unsigned char>(folded - 32)) return true;
-  if (b == 0xC3) {
-    for (char f : folding::kLatin1Letters) {
-      if (f == folded) return true;
+// The start filter's classes, from every way of writing the opening forms:
+// for each form, the bytes its first kFilterBytes bytes may be in any case
+// (ORed with 0x20, as the kernel reads them) and with or without accents.
+// A form whose characters end before that lets any byte follow (a non-word
+// character or the end of the text); so does a separator run, which may be
+// longer than one byte.
+struct Spellings {
+  FilterClasses f;
+  std::size_t group = 0;
+
+  // Character k of `form` at byte position `pos` of a spelling.
+  constexpr void spell(std::string_view form, std::size_t k, std::size_t pos) {
+    if (pos >= kFilterBytes) return;
+    if (k == form.size()) {
+      for (std::size_t p = pos; p < kFilterBytes; ++p) f.sets[group].add_every_byte(p);
+      return;
+    }
+    const char c = form[k];
+    if (c == ' ') {
+      for (const unsigned char b : {' ', '\t', '\n', '\r', '\xc2'}) f.sets[group].add(pos, b | 0x20);
+      for (std::size_t p = pos + 1; p < kFilterBytes; ++p) f.sets[group].add_every_byte(p);
+      return;
+    }
+    f.sets[group].add(pos, static_cast<unsigned char>(c | 0x20));
+    spell(form, k + 1, pos + 1);
+    bool accented = false;
+    for (std::size_t t = 0; t < 64; ++t) {
+      if (folding::kLatin1Letters[t] != c) continue;
+      if (pos + 1 < kFilterBytes) f.sets[group].add(pos + 1, static_cast<unsigned char>((0x80 + t) | 0x20));
+      accented = true;
+    }
+    if (accented) {
+      f.sets[group].add(pos, 0xC3 | 0x20);
+      spell(form, k + 1, pos + 2);
     }
   }
-  if (folded == ' ') return b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == 0xC2;
-  return false;
-}
 
-// The pairs of bytes a phrase may begin with, as a bitmap indexed by
-// first byte << 8 | second byte: every way of writing the first two
-// folded characters of an opening form. A form of one character (a digit)
-// lets any byte follow.
-struct StartPairs {
-  std::array<std::uint64_t, 1024> bits{};
-
-  constexpr void set(unsigned a, unsigned b) {
-    const unsigned k = a << 8 | b;
-    bits[k >> 6] |= std::uint64_t{1} << (k & 63);
-  }
-  constexpr bool has(unsigned a, unsigned b) const {
-    const unsigned k = a << 8 | b;
-    return (bits[k >> 6] >> (k & 63)) & 1u;
-  }
-
-  constexpr StartPairs() {
+  constexpr Spellings() {
     for (const OpeningTable& table : kEverydayOpenings) {
       for (std::size_t i = 0; i < table.count; ++i) {
+        // Grouped by first character, the digits together: few enough
+        // groups for the merge to be worked out at compile time.
         const std::string_view form = table.forms[i];
-        for (unsigned a = 0; a < 256; ++a) {
-          if (!written_first_byte(form[0], static_cast<unsigned char>(a))) continue;
-          for (unsigned b = 0; b < 256; ++b) {
-            bool ok = false;
-            if (form.size() == 1) {
-              ok = true;
-            } else if (a == 0xC3) {
-              // The second byte of the accented first character.
-              ok = b >= 0x80 && b <= 0xBF && folding::kLatin1Letters[b - 0x80] == form[0];
-            } else {
-              ok = written_first_byte(form[1], static_cast<unsigned char>(b));
-            }
-            if (ok) set(a, b);
-          }
-        }
+        const char first = form[0] >= '0' && form[0] <= '9' ? '0' : form[0];
+        group = f.group(static_cast<unsigned char>(first));
+        spell(form, 0, 0);
       }
     }
+    f.merge();
   }
 };
 
-constexpr StartPairs kStartPairs{};
+constexpr NibbleClasses kEverydayClasses = nibble_classes(Spellings().f);
+// The shortest phrases are two bytes: "hj", "6a".
+constexpr StartFilter kEverydayFilter{kEverydayClasses, any_byte_classes(kEverydayClasses), 2, 0x20};
 
 }  // namespace
 
@@ -120,14 +122,19 @@ ParseResult<DayExpr> EverydayBrazilianPortugueseParser::parse_at(TextCursor& cur
 
 std::uint64_t EverydayBrazilianPortugueseParser::phrase_start_mask(std::string_view text,
                                                                    std::size_t block_start) const {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::size_t end = std::min(text.size(), block_start + 64);
   std::uint64_t mask = 0;
-  for (std::size_t i = block_start; i < end; ++i) {
-    const unsigned second = i + 1 < text.size() ? p[i + 1] : 0;
-    if (detail::everyday::kStartPairs.has(p[i], second)) mask |= std::uint64_t{1} << (i - block_start);
-  }
+  detail::filter_blocks(detail::everyday::kEverydayFilter, false, text, block_start, &mask, 1);
   return mask;
+}
+
+void EverydayBrazilianPortugueseParser::phrase_start_masks(std::string_view text, std::size_t block_start,
+                                                           std::uint64_t* out, std::size_t count) const {
+  detail::filter_blocks(detail::everyday::kEverydayFilter, false, text, block_start, out, count);
+}
+
+void EverydayBrazilianPortugueseParser::whole_word_start_masks(std::string_view text, std::size_t block_start,
+                                                               std::uint64_t* out, std::size_t count) const {
+  detail::filter_blocks(detail::everyday::kEverydayFilter, true, text, block_start, out, count);
 }
 
 }  // namespace datafala::locales::pt_br

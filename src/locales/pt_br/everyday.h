@@ -13,6 +13,10 @@ class EverydayBrazilianPortugueseParser final : public DayGrammar {
   ParseResult<DayExpr> parse_at(TextCursor& cursor) const override;
   bool has_phrase_start_mask() const override { return true; }
   std::uint64_t phrase_start_mask(std::string_view text, std::size_t block_start) const override;
+  void phrase_start_masks(std::string_view text, std::size_t block_start, std::uint64_t* out,
+                          std::size_t count) const override;
+  void whole_word_start_masks(std::string_view text, std::size_t block_start, std::uint64_t* out,
+                              std::size_t count) const override;
 };
 
 }  // namespace datafala::locales::pt_br

@@ -101,9 +101,7 @@ struct FilterClasses {
         if (form.size() < 2) continue;  // refused by forms_fill_the_filter_bytes
         const auto key = static_cast<std::uint16_t>(static_cast<unsigned char>(form[0]) << 8 |
                                                     static_cast<unsigned char>(form[1]));
-        std::size_t g = 0;
-        while (g < groups && pair[g] != key) ++g;
-        if (g == groups) pair[groups++] = key;
+        const std::size_t g = group(key);
         for (std::size_t p = 0; p < kFilterBytes; ++p) {
           if (p < form.size()) {
             sets[g].add(p, static_cast<unsigned char>(form[p]));
@@ -116,7 +114,24 @@ struct FilterClasses {
         }
       }
     }
-    // Merge the two classes whose union lets through the fewest more strings.
+    merge();
+  }
+
+  // Groups filled in by the caller; merge() then makes the classes.
+  constexpr FilterClasses() = default;
+
+  // The group of the forms whose first two bytes (or folded characters)
+  // are `key`, made when it is new.
+  constexpr std::size_t group(std::uint16_t key) {
+    std::size_t g = 0;
+    while (g < groups && pair[g] != key) ++g;
+    if (g == groups) pair[groups++] = key;
+    return g;
+  }
+
+  // Merge the two classes whose union lets through the fewest more strings,
+  // until kNibbleClassBits are left.
+  constexpr void merge() {
     classes = groups;
     while (classes > kNibbleClassBits) {
       std::size_t best_a = 0, best_b = 1;
@@ -181,9 +196,7 @@ constexpr bool fits_nibble_filter(const std::array<OpeningTable, T>& tables) {
          forms_begin_with_ascii(tables);
 }
 
-template <std::size_t T>
-constexpr NibbleClasses nibble_classes(const std::array<OpeningTable, T>& tables) {
-  const FilterClasses f(tables);
+constexpr NibbleClasses nibble_classes(const FilterClasses& f) {
   NibbleClasses c;
   for (std::size_t k = 0; k < f.classes; ++k) {
     const auto bit = static_cast<std::uint8_t>(1u << k);
@@ -210,7 +223,7 @@ static_assert(forms_begin_with_ascii(kOpeningTables),
               "an opening form begins with a non-ASCII byte: the filter's candidates would no longer "
               "be single-byte characters, which the text scan relies on to step past a miss");
 
-inline constexpr NibbleClasses kNibbleClasses = nibble_classes(kOpeningTables);
+inline constexpr NibbleClasses kNibbleClasses = nibble_classes(FilterClasses(kOpeningTables));
 
 // The classes that let every byte through at a position: what a position
 // past the end of the text passes.
@@ -225,5 +238,10 @@ constexpr std::array<std::uint8_t, kFilterBytes> any_byte_classes(const NibbleCl
 }
 
 inline constexpr std::array<std::uint8_t, kFilterBytes> kAnyByteClasses = any_byte_classes(kNibbleClasses);
+
+// The class bits of byte b as position `position` of a phrase start, by `c`.
+constexpr std::uint8_t byte_class(const NibbleClasses& c, std::size_t position, unsigned char b) {
+  return c.low[position][b & 15] & c.high[position][b >> 4];
+}
 
 }  // namespace datafala::locales::pt_br::detail

@@ -13,23 +13,31 @@
 namespace datafala::locales::pt_br::detail {
 namespace {
 
-// The class bits of byte b as position `position` of a phrase start.
-constexpr std::uint8_t byte_class(std::size_t position, unsigned char b) {
-  return kNibbleClasses.low[position][b & 15] & kNibbleClasses.high[position][b >> 4];
-}
+const StartFilter kExactFilter{kNibbleClasses, kAnyByteClasses, kMinPhraseBytes, 0};
 
 // The scalar test of the bytes at p, of which `available` are in the text.
-inline bool candidate_at(const unsigned char* p, std::size_t available) {
-  if (available < kMinPhraseBytes) return false;
+inline bool candidate_at(const StartFilter& f, const unsigned char* p, std::size_t available) {
+  if (available < f.min_bytes) return false;
   std::uint8_t bits = 0xFF;
-  for (std::size_t i = 0; i < kFilterBytes; ++i) bits &= i < available ? byte_class(i, p[i]) : kAnyByteClasses[i];
+  for (std::size_t i = 0; i < kFilterBytes; ++i) {
+    bits &= i < available ? byte_class(f.classes, i, static_cast<unsigned char>(p[i] | f.fold)) : f.any_byte[i];
+  }
   return bits != 0;
+}
+
+// Whether the byte before p, at offset `pos` of the text, ends a letter or
+// digit that a whole-word scan would refuse a phrase after.
+inline bool after_word_byte(const unsigned char* p, std::size_t pos) {
+  if (pos == 0) return false;
+  const unsigned char b = p[-1];
+  if ((b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')) return true;
+  return pos >= 2 && p[-2] == 0xC3 && b >= 0x80 && b <= 0xBF && b != 0x97 && b != 0xB7;
 }
 
 }  // namespace
 
 bool may_start_phrase(std::string_view text, std::size_t pos) {
-  return candidate_at(reinterpret_cast<const unsigned char*>(text.data()) + pos, text.size() - pos);
+  return candidate_at(kExactFilter, reinterpret_cast<const unsigned char*>(text.data()) + pos, text.size() - pos);
 }
 
 #if defined(__x86_64__)
@@ -42,44 +50,75 @@ struct Avx2Tables {
   __m256i high[kFilterBytes];
 };
 
-DATAFALA_AVX2 Avx2Tables load_tables_avx2() {
+DATAFALA_AVX2 Avx2Tables load_tables_avx2(const NibbleClasses& c) {
   Avx2Tables t;
   for (std::size_t i = 0; i < kFilterBytes; ++i) {
-    t.low[i] = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbleClasses.low[i].data())));
-    t.high[i] = _mm256_broadcastsi128_si256(
-        _mm_loadu_si128(reinterpret_cast<const __m128i*>(kNibbleClasses.high[i].data())));
+    t.low[i] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.low[i].data())));
+    t.high[i] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(c.high[i].data())));
   }
   return t;
 }
 
-// The class bits of the 32 bytes at p, as position i of a phrase start.
-DATAFALA_AVX2 __m256i classify_avx2(const Avx2Tables& t, std::size_t i, const unsigned char* p) {
+// The class bits of the 32 bytes at p (each ORed with `fold`), as position
+// i of a phrase start.
+DATAFALA_AVX2 __m256i classify_avx2(const Avx2Tables& t, std::size_t i, const unsigned char* p, __m256i fold) {
   const __m256i low_nibble = _mm256_set1_epi8(0x0F);
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i v = _mm256_or_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)), fold);
   const __m256i lo = _mm256_shuffle_epi8(t.low[i], _mm256_and_si256(v, low_nibble));
   const __m256i hi = _mm256_shuffle_epi8(t.high[i], _mm256_and_si256(_mm256_srli_epi16(v, 4), low_nibble));
   return _mm256_and_si256(lo, hi);
 }
 
-// Candidates among the 32 positions from p. Reads p[0] to p[31 + kFilterBytes - 1].
-DATAFALA_AVX2 std::uint32_t candidates_avx2(const Avx2Tables& t, const unsigned char* p) {
-  __m256i hits = classify_avx2(t, 0, p);
-  for (std::size_t i = 1; i < kFilterBytes; ++i) hits = _mm256_and_si256(hits, classify_avx2(t, i, p + i));
+// Lanes of v (unsigned bytes) in [low, low + count), as 0xFF.
+DATAFALA_AVX2 __m256i in_range_avx2(__m256i v, unsigned char low, unsigned char count) {
+  // Moved down so that the range starts at -128, a signed compare does.
+  const __m256i shifted = _mm256_sub_epi8(v, _mm256_set1_epi8(static_cast<char>(low - 128)));
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + count)), shifted);
+}
+
+// The positions among the 32 from p just after an ASCII letter or digit,
+// or after a Latin-1 letter (C3 xx, but for x and / signs). Reads p[-2]
+// to p[31].
+DATAFALA_AVX2 std::uint32_t after_word_bytes_avx2(const unsigned char* p) {
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+  const __m256i two_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2));
+  const __m256i lower = _mm256_or_si256(before, _mm256_set1_epi8(0x20));
+  const __m256i letter = in_range_avx2(lower, 'a', 26);
+  const __m256i digit = in_range_avx2(before, '0', 10);
+  const __m256i latin1 = _mm256_and_si256(
+      _mm256_cmpeq_epi8(two_before, _mm256_set1_epi8(static_cast<char>(0xC3))),
+      _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(0x97))),
+                                          _mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(0xB7)))),
+                          in_range_avx2(before, 0x80, 64)));
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(letter, digit), latin1)));
+}
+
+// Candidates among the 32 positions from p. Reads p[0] to p[31 + kFilterBytes - 1],
+// and with whole words p[-2] and p[-1].
+template <bool kWholeWords>
+DATAFALA_AVX2 std::uint32_t candidates_avx2(const Avx2Tables& t, const unsigned char* p, __m256i fold) {
+  __m256i hits = classify_avx2(t, 0, p, fold);
+  for (std::size_t i = 1; i < kFilterBytes; ++i) hits = _mm256_and_si256(hits, classify_avx2(t, i, p + i, fold));
   const __m256i none = _mm256_cmpeq_epi8(hits, _mm256_setzero_si256());
-  return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
+  std::uint32_t found = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
+  if constexpr (kWholeWords) found &= ~after_word_bytes_avx2(p);
+  return found;
 }
 
 // Candidates among the 64 positions from p. Reads p[0] to p[63 + kFilterBytes - 1].
-DATAFALA_AVX2 std::uint64_t block_mask_avx2(const Avx2Tables& t, const unsigned char* p) {
-  return candidates_avx2(t, p) | std::uint64_t{candidates_avx2(t, p + 32)} << 32;
+template <bool kWholeWords>
+DATAFALA_AVX2 std::uint64_t block_mask_avx2(const Avx2Tables& t, const unsigned char* p, __m256i fold) {
+  return candidates_avx2<kWholeWords>(t, p, fold) | std::uint64_t{candidates_avx2<kWholeWords>(t, p + 32, fold)} << 32;
 }
 
-// The masks of `count` blocks from p. Reads p[0] to p[64 * count + kFilterBytes - 2].
-__attribute__((target("avx2"))) void block_masks_avx2(const unsigned char* p, std::uint64_t* out,
-                                                      std::size_t count) {
-  const Avx2Tables t = load_tables_avx2();
-  for (std::size_t k = 0; k < count; ++k) out[k] = block_mask_avx2(t, p + 64 * k);
+// The masks of `count` blocks from p. Reads p[0] to p[64 * count + kFilterBytes - 2],
+// and with whole words p[-2] and p[-1].
+template <bool kWholeWords>
+__attribute__((target("avx2"))) void block_masks_avx2(const NibbleClasses& c, std::uint8_t fold_byte,
+                                                      const unsigned char* p, std::uint64_t* out, std::size_t count) {
+  const Avx2Tables t = load_tables_avx2(c);
+  const __m256i fold = _mm256_set1_epi8(static_cast<char>(fold_byte));
+  for (std::size_t k = 0; k < count; ++k) out[k] = block_mask_avx2<kWholeWords>(t, p + 64 * k, fold);
   // Leave the wide registers clean before running scalar code: with their
   // upper halves dirty, later SSE code stalls on some processors.
   _mm256_zeroupper();
@@ -92,41 +131,56 @@ const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 namespace {
 
-std::uint64_t scalar_block_mask(std::string_view text, std::size_t block_start) {
+std::uint64_t scalar_block_mask(const StartFilter& f, bool whole_words, std::string_view text,
+                                std::size_t block_start) {
   const std::size_t size = text.size();
   const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
   std::uint64_t mask = 0;
   for (std::size_t i = 0; i < 64 && block_start + i < size; ++i) {
-    if (candidate_at(bytes + block_start + i, size - block_start - i)) mask |= std::uint64_t{1} << i;
+    const std::size_t pos = block_start + i;
+    if (whole_words && after_word_byte(bytes + pos, pos)) continue;
+    if (candidate_at(f, bytes + pos, size - pos)) mask |= std::uint64_t{1} << i;
   }
   return mask;
 }
 
 }  // namespace
 
-void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
-                             std::size_t count) {
+void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text, std::size_t block_start,
+                   std::uint64_t* out, std::size_t count) {
   std::size_t k = 0;
-#if defined(__x86_64__)
-  // The blocks whose reads, kFilterBytes - 1 bytes past their end, stay inside the text.
+  // The blocks whose reads, kFilterBytes - 1 bytes past their end, stay
+  // inside the text (and, with whole words, two bytes before their start).
   constexpr std::size_t kReach = 64 + kFilterBytes - 1;
-  if (kHasAvx2 && block_start + kReach <= text.size()) {
-    const std::size_t whole = std::min(count, (text.size() - block_start - kReach) / 64 + 1);
-    block_masks_avx2(reinterpret_cast<const unsigned char*>(text.data()) + block_start, out, whole);
+  const bool reach = block_start + kReach <= text.size() && (!whole_words || block_start >= 2);
+  const std::size_t whole = reach ? std::min(count, (text.size() - block_start - kReach) / 64 + 1) : 0;
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + block_start;
+#if defined(__x86_64__)
+  if (kHasAvx2 && whole > 0) {
+    if (whole_words) {
+      block_masks_avx2<true>(filter.classes, filter.fold, p, out, whole);
+    } else {
+      block_masks_avx2<false>(filter.classes, filter.fold, p, out, whole);
+    }
     k = whole;
   }
 #elif defined(__aarch64__)
-  constexpr std::size_t kReach = 64 + kFilterBytes - 1;
-  if (block_start + kReach <= text.size()) {
-    const std::size_t whole = std::min(count, (text.size() - block_start - kReach) / 64 + 1);
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + block_start;
-    for (; k < whole; ++k) out[k] = neon::candidates64(p + 64 * k, kNibbleClasses.low, kNibbleClasses.high);
+  if (filter.fold == 0 && !whole_words) {
+    for (; k < whole; ++k) out[k] = neon::candidates64(p + 64 * k, filter.classes.low, filter.classes.high);
   }
+#else
+  (void)p;
+  (void)whole;
 #endif
   for (; k < count; ++k) {
     const std::size_t block = block_start + 64 * k;
-    out[k] = block < text.size() ? scalar_block_mask(text, block) : 0;
+    out[k] = block < text.size() ? scalar_block_mask(filter, whole_words, text, block) : 0;
   }
+}
+
+void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
+                             std::size_t count) {
+  filter_blocks(kExactFilter, false, text, block_start, out, count);
 }
 
 std::string_view phrase_starts_kernel() {

@@ -12,11 +12,35 @@
 #error "this header is internal to the pt-BR grammar (target datafala_pt_br); use lib/get_locale.h"
 #endif
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 
+#include "phrase_filter.h"
+
 namespace datafala::locales::pt_br::detail {
+
+// A filter over the first kFilterBytes bytes of each position: its nibble
+// classes, the classes a position past the end of the text passes, the
+// fewest bytes a phrase has, and what each byte is ORed with before it is
+// classified (0x20 turns ASCII capitals and the second byte of Latin-1
+// capitals into their lower-case forms, so a table of lower-case spellings
+// serves every case).
+struct StartFilter {
+  const NibbleClasses& classes;
+  std::array<std::uint8_t, kFilterBytes> any_byte;
+  std::size_t min_bytes;
+  std::uint8_t fold;
+};
+
+// The masks of `count` consecutive blocks from `block_start` by `filter`,
+// as phrase_starts_in_blocks gives them for the exact grammar. With
+// `whole_words`, positions just after an ASCII letter or digit or a Latin-1
+// letter (C3 80 to C3 BF but for x and / signs) are left out: a whole-word
+// scan refuses them anyway.
+void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text, std::size_t block_start,
+                   std::uint64_t* out, std::size_t count);
 
 // The positions p of [block_start, block_start + 64) where a phrase may
 // begin, as a mask (bit p - block_start): exactly the positions for which
