@@ -1,14 +1,20 @@
 // folding.h: matching words whatever their case and accents.
 //
-// A folded character is what a Portuguese reader sees through case and
-// accents: ASCII letters in lower case, and the letters of Latin-1 with
-// accents (À to þ, without × and ÷) as their base letter, so "Amanhã",
-// "AMANHA" and "amanha" all fold to "amanha". Other ASCII bytes fold to
-// themselves; any other character folds to 0, which no word holds.
+// A word is written in lower case with its accents ("amanhã") and matches
+// the text in any case, with those accents or without any: "Amanhã",
+// "AMANHÃ", "amanha", but not "ámanha" (`match_written`). Case is folded
+// for ASCII letters and for the letters of Latin-1 (À to Þ against à to
+// þ, without × and ÷).
 //
-// Words to match are written folded (ASCII, lower case). A space in a word
-// stands for a run of separators: spaces, tabs, line feeds, carriage
-// returns and no-break spaces. Offsets stay those of the text as written.
+// A folded character is a letter without case or accent: the base letter
+// of a Latin-1 letter, an ASCII letter in lower case; other ASCII bytes
+// fold to themselves and any other character to 0, which no word holds.
+// `match_at` compares a folded word ("amanha") with the text's folded
+// characters, so it takes any accents.
+//
+// A space in a word stands for a run of separators: spaces, tabs, line
+// feeds, carriage returns and no-break spaces. Offsets stay those of the
+// text as written.
 #pragma once
 
 #include <array>
@@ -84,6 +90,44 @@ constexpr std::size_t match_at(std::string_view text, std::size_t pos, std::stri
     const Folded f = fold_at(text, at);
     if (f.c != w) return 0;
     at += f.length;
+  }
+  return at - pos;
+}
+
+// The bytes of `text` from `pos` that `word` (lower case, with its accents)
+// matches in any case, with its accents or without them; 0 when it does
+// not match there. A space in `word` matches a separator run.
+constexpr std::size_t match_written(std::string_view text, std::size_t pos, std::string_view word) {
+  std::size_t at = pos;
+  for (std::size_t k = 0; k < word.size();) {
+    const auto w = static_cast<unsigned char>(word[k]);
+    if (w == ' ') {
+      const std::size_t n = at < text.size() ? separators_at(text, at) : 0;
+      if (n == 0) return 0;
+      at += n;
+      ++k;
+      continue;
+    }
+    if (at >= text.size()) return 0;
+    const auto b = static_cast<unsigned char>(text[at]);
+    if (w < 0x80) {
+      if (static_cast<unsigned char>(ascii_lower(b)) != w) return 0;
+      ++at;
+      ++k;
+      continue;
+    }
+    // An accented letter of the word, C3 xx: the same letter in either case,
+    // or its base letter.
+    const auto accent = static_cast<unsigned char>(word[k + 1]);
+    if (b == 0xC3 && at + 1 < text.size() && (static_cast<unsigned char>(text[at + 1]) | 0x20) == accent &&
+        static_cast<unsigned char>(text[at + 1]) >= 0x80 && static_cast<unsigned char>(text[at + 1]) <= 0xBF) {
+      at += 2;
+    } else if (ascii_lower(b) == kLatin1Letters[accent - 0x80]) {
+      ++at;
+    } else {
+      return 0;
+    }
+    k += 2;
   }
   return at - pos;
 }

@@ -32,50 +32,53 @@ ParseResult<DayExpr> choose_from(TextCursor& cursor, std::size_t start, std::uin
 }
 
 // The start filter's classes, from every way of writing the opening forms:
-// for each form, the bytes its first kFilterBytes bytes may be in any case
-// (ORed with 0x20, as the kernel reads them) and with or without accents.
-// A form whose characters end before that lets any byte follow (a non-word
-// character or the end of the text); so does a separator run, which may be
-// longer than one byte.
+// for each form, the bytes its first kFilterBytes bytes may be, in any case
+// (ORed with 0x20, as the kernel reads them) and with the form's accents or
+// without them. A form whose characters end before that lets any byte
+// follow (a non-word character or the end of the text); so does a
+// separator run, which may be longer than one byte.
 struct Spellings {
   FilterClasses f;
   std::size_t group = 0;
 
-  // Character k of `form` at byte position `pos` of a spelling.
+  // The characters of `form` from byte k at byte position `pos` of a spelling.
   constexpr void spell(std::string_view form, std::size_t k, std::size_t pos) {
     if (pos >= kFilterBytes) return;
+    NibbleSets& sets = f.sets[group];
     if (k == form.size()) {
-      for (std::size_t p = pos; p < kFilterBytes; ++p) f.sets[group].add_every_byte(p);
+      for (std::size_t p = pos; p < kFilterBytes; ++p) sets.add_every_byte(p);
       return;
     }
-    const char c = form[k];
+    const auto c = static_cast<unsigned char>(form[k]);
     if (c == ' ') {
-      for (const unsigned char b : {' ', '\t', '\n', '\r', '\xc2'}) f.sets[group].add(pos, b | 0x20);
-      for (std::size_t p = pos + 1; p < kFilterBytes; ++p) f.sets[group].add_every_byte(p);
+      for (const unsigned char b : {' ', '\t', '\n', '\r', '\xc2'}) sets.add(pos, b | 0x20);
+      for (std::size_t p = pos + 1; p < kFilterBytes; ++p) sets.add_every_byte(p);
       return;
     }
-    f.sets[group].add(pos, static_cast<unsigned char>(c | 0x20));
-    spell(form, k + 1, pos + 1);
-    bool accented = false;
-    for (std::size_t t = 0; t < 64; ++t) {
-      if (folding::kLatin1Letters[t] != c) continue;
-      if (pos + 1 < kFilterBytes) f.sets[group].add(pos + 1, static_cast<unsigned char>((0x80 + t) | 0x20));
-      accented = true;
+    if (c < 0x80) {
+      sets.add(pos, c | 0x20);
+      spell(form, k + 1, pos + 1);
+      return;
     }
-    if (accented) {
-      f.sets[group].add(pos, 0xC3 | 0x20);
-      spell(form, k + 1, pos + 2);
-    }
+    // An accented letter, C3 xx: as written, or its base letter.
+    const auto accent = static_cast<unsigned char>(form[k + 1]);
+    sets.add(pos, 0xC3 | 0x20);
+    if (pos + 1 < kFilterBytes) sets.add(pos + 1, accent | 0x20);
+    spell(form, k + 2, pos + 2);
+    sets.add(pos, static_cast<unsigned char>(folding::kLatin1Letters[accent - 0x80]));
+    spell(form, k + 2, pos + 1);
   }
 
   constexpr Spellings() {
-    for (const OpeningTable& table : kEverydayOpenings) {
+    for (const OpeningTable& table : kEverydayOpeningsWritten) {
       for (std::size_t i = 0; i < table.count; ++i) {
         // Grouped by first character, the digits together: few enough
         // groups for the merge to be worked out at compile time.
         const std::string_view form = table.forms[i];
-        const char first = form[0] >= '0' && form[0] <= '9' ? '0' : form[0];
-        group = f.group(static_cast<unsigned char>(first));
+        const auto first = static_cast<unsigned char>(form[0] >= '0' && form[0] <= '9' ? '0' : form[0]);
+        group = f.group(first == 0xC3 ? static_cast<unsigned char>(folding::kLatin1Letters[
+                                            static_cast<unsigned char>(form[1]) - 0x80])
+                                      : first);
         spell(form, 0, 0);
       }
     }

@@ -52,31 +52,36 @@ using Openings = datafala::Openings<kOpeningTableCount>;
 constexpr std::uint32_t opens(std::size_t table) { return std::uint32_t{1} << table; }
 
 template <class V, std::size_t N>
-constexpr void add_forms(OpeningTable& t, const FoldedTable<V, N>& table) {
-  for (std::size_t i = 0; i < table.count; ++i) t.add(table.form(i));
+constexpr void add_forms(OpeningTable& t, const FoldedTable<V, N>& table, bool written) {
+  for (std::size_t i = 0; i < table.count; ++i) t.add(written ? table.form(i) : table.folded(i));
 }
 
 inline constexpr std::string_view kDigitForms[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
 
-inline constexpr std::array<OpeningTable, kOpeningTableCount> kEverydayOpenings = [] {
+// The opening tables folded (`written` false), for the opening walk, or
+// as written, for the start filter.
+constexpr std::array<OpeningTable, kOpeningTableCount> everyday_openings(bool written) {
   std::array<OpeningTable, kOpeningTableCount> t{};
-  add_forms(t[kOpenNamedDay], kNamedDays);
-  add_forms(t[kOpenPastDay], kPastDays);
-  add_forms(t[kOpenForward], kForwardWords);
-  add_forms(t[kOpenBack], kBackWords);
-  add_forms(t[kOpenNumber], kUnitNumbers);
-  add_forms(t[kOpenNumber], kTeenNumbers);
-  add_forms(t[kOpenNumber], kTens);
-  add_forms(t[kOpenNumber], kFirstDay);
+  add_forms(t[kOpenNamedDay], kNamedDays, written);
+  add_forms(t[kOpenPastDay], kPastDays, written);
+  add_forms(t[kOpenForward], kForwardWords, written);
+  add_forms(t[kOpenBack], kBackWords, written);
+  add_forms(t[kOpenNumber], kUnitNumbers, written);
+  add_forms(t[kOpenNumber], kTeenNumbers, written);
+  add_forms(t[kOpenNumber], kTens, written);
+  add_forms(t[kOpenNumber], kFirstDay, written);
   for (const std::string_view d : kDigitForms) t[kOpenDigit].add(d);
-  add_forms(t[kOpenOrdinal], kOrdinals);
-  add_forms(t[kOpenLast], kLastWords);
-  add_forms(t[kOpenDemonstrative], kDemonstratives);
-  add_forms(t[kOpenWeekday], kWeekdayNames);
-  add_forms(t[kOpenNext], kNextWords);
-  add_forms(t[kOpenDay], kDayWords);
+  add_forms(t[kOpenOrdinal], kOrdinals, written);
+  add_forms(t[kOpenLast], kLastWords, written);
+  add_forms(t[kOpenDemonstrative], kDemonstratives, written);
+  add_forms(t[kOpenWeekday], kWeekdayNames, written);
+  add_forms(t[kOpenNext], kNextWords, written);
+  add_forms(t[kOpenDay], kDayWords, written);
   return t;
-}();
+}
+
+inline constexpr std::array<OpeningTable, kOpeningTableCount> kEverydayOpenings = everyday_openings(false);
+inline constexpr std::array<OpeningTable, kOpeningTableCount> kEverydayOpeningsWritten = everyday_openings(true);
 
 // One alternative of the entry choice.
 struct EverydayRule {

@@ -17,14 +17,22 @@ namespace {
 
 constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 
-// Where the folded `form` ends as a whole word at `pos`, or kNone. A form
-// that ends in a full stop ("seg.") ends its word itself.
+// Where `form` (lower case, with its accents) ends as a whole word at
+// `pos`, or kNone. A form that ends in a full stop ("seg.") ends its word
+// itself.
 std::size_t whole_word(std::string_view text, std::size_t pos, std::string_view form) {
   if (pos >= text.size()) return kNone;
-  if (folding::fold_at(text, pos).c != form[0]) return kNone;
-  const std::size_t n = folding::match_at(text, pos, form);
+  const std::size_t n = folding::match_written(text, pos, form);
   if (n == 0) return kNone;
   if (form.back() != '.' && word_character_at(text, pos + n)) return kNone;
+  return pos + n;
+}
+
+// The same for a folded word, whatever the text's accents.
+std::size_t whole_folded(std::string_view text, std::size_t pos, std::string_view word) {
+  if (pos >= text.size()) return kNone;
+  const std::size_t n = folding::match_at(text, pos, word);
+  if (n == 0 || word_character_at(text, pos + n)) return kNone;
   return pos + n;
 }
 
@@ -51,7 +59,7 @@ std::size_t match(std::string_view text, std::size_t pos, const FoldedTable<V, N
 template <std::size_t N>
 bool any_of(std::string_view text, std::size_t pos, const std::string_view (&words)[N]) {
   for (const std::string_view w : words) {
-    if (whole_word(text, pos, w) != kNone) return true;
+    if (whole_folded(text, pos, w) != kNone) return true;
   }
   return false;
 }
@@ -306,7 +314,7 @@ std::optional<WeekdayForm> weekday_at(std::string_view text, std::size_t pos) {
   Weekday w{};
   const std::size_t end = match(text, pos, kWeekdayNames, &w, &form);
   if (end == kNone) return std::nullopt;
-  return WeekdayForm{w, certainty_of(kWeekdayNames.form(form)), end};
+  return WeekdayForm{w, certainty_of(kWeekdayNames.folded(form)), end};
 }
 
 // The word that ends just before `pos` past a run of spaces, tabs or
@@ -356,7 +364,7 @@ inline constexpr std::string_view kRangeLinks[] = {"a", "ate"};
 // "segunda a sexta" or "de segunda até sexta", which names no single day.
 bool in_weekday_range(std::string_view text, std::size_t pos, std::size_t end) {
   for (const std::string_view l : kRangeLinks) {
-    if (const std::size_t e = whole_word(text, sep(text, end), l); e != kNone && weekday_at(text, sep(text, e))) {
+    if (const std::size_t e = whole_folded(text, sep(text, end), l); e != kNone && weekday_at(text, sep(text, e))) {
       return true;
     }
   }
@@ -441,7 +449,7 @@ ParseResult<DayExpr> named_day(TextCursor& cursor) {
   const std::size_t end = match(text, pos, kNamedDays, &day);
   if (end == kNone) return backtrack();
   // "próximo dia 20" is a day of the month, not tomorrow.
-  if (whole_word(text, pos, "proximo dia") == end) {
+  if (whole_word(text, pos, "pr\u00f3ximo dia") == end) {
     unsigned d = 0;
     if (day_number(text, sep(text, end), d, true) != kNone) return backtrack();
   }

@@ -1,10 +1,12 @@
 // everyday_words.h: the word tables of the everyday pt-BR grammar.
 //
-// The everyday grammar matches words whatever their case and accents
-// (lib/folding.h), so its tables are folded: lower-case ASCII, a space for
-// any run of separators. The tables that the exact grammar has are not
-// written again: they are its tables (words.h) folded at compile time, with
-// the forms that fold alike ("terça" and "terca") kept once.
+// The everyday grammar matches words in any case, with their accents or
+// without (lib/folding.h), so its forms are written in lower case with their
+// accents, a space standing for any run of separators. The tables that the
+// exact grammar has are not written again: they are its tables (words.h),
+// with the forms that differ only by their accents ("terça" and "terca")
+// kept once, as the first is written. Each form's folded spelling
+// ("terca") is kept beside it, for the opening walk.
 #pragma once
 
 #ifndef DATAFALA_PT_BR_INTERNALS
@@ -25,10 +27,11 @@ namespace datafala::locales::pt_br::detail::everyday {
 
 inline constexpr std::size_t kMaxFormBytes = 24;
 
-// A table of folded forms in matching order, each yielding a value.
+// A table of forms in matching order, each yielding a value.
 template <class V, std::size_t N>
 struct FoldedTable {
-  std::array<folding::FoldedWord<kMaxFormBytes>, N> forms{};
+  std::array<std::string_view, N> written{};
+  std::array<folding::FoldedWord<kMaxFormBytes>, N> forms{};  // folded
   std::array<V, N> values{};
   std::size_t count = 0;
 
@@ -37,11 +40,14 @@ struct FoldedTable {
     for (std::size_t i = 0; i < count; ++i) {
       if (forms[i].view() == folded.view()) return;  // an unaccented twin
     }
+    written[count] = form;
     forms[count] = folded;
     values[count] = value;
     ++count;
   }
-  constexpr std::string_view form(std::size_t i) const { return forms[i].view(); }
+  // Form i as written, and folded.
+  constexpr std::string_view form(std::size_t i) const { return written[i]; }
+  constexpr std::string_view folded(std::size_t i) const { return forms[i].view(); }
 };
 
 template <class V, std::size_t N>
@@ -70,10 +76,10 @@ inline constexpr auto kNextWords = fold_table(words::kNextWords);
 inline constexpr auto kNamedDays = table<NamedDay>({
     {"hoje", NamedDay::Today},
     {"hj", NamedDay::Today},
-    {"amanha", NamedDay::Tomorrow},
-    {"depois de amanha", NamedDay::DayAfterTomorrow},
+    {"amanh\u00e3", NamedDay::Tomorrow},
+    {"depois de amanh\u00e3", NamedDay::DayAfterTomorrow},
     {"dia seguinte", NamedDay::Tomorrow},
-    {"proximo dia", NamedDay::Tomorrow},
+    {"pr\u00f3ximo dia", NamedDay::Tomorrow},
 });
 
 inline constexpr auto kPastDays = table<std::uint8_t>({
@@ -88,22 +94,22 @@ inline constexpr auto kForwardWords = table<Unit>({
 });
 
 // The words before a count back: "há 3 dias", "faz 3 dias".
-inline constexpr auto kBackWords = table<Unit>({{"ha", {}}, {"faz", {}}});
+inline constexpr auto kBackWords = table<Unit>({{"h\u00e1", {}}, {"faz", {}}});
 
 // "última sexta de março", "último sábado".
-inline constexpr auto kLastWords = table<Unit>({{"ultima", {}}, {"ultimo", {}}});
+inline constexpr auto kLastWords = table<Unit>({{"\u00faltima", {}}, {"\u00faltimo", {}}});
 
 inline constexpr auto kDayWords = table<Unit>({{"dia", {}}});
 
 // Units of a period (PeriodUnit's numbers), plural before singular.
 inline constexpr auto kUnits = table<std::uint8_t>({
-    {"dias", 0}, {"dia", 0}, {"semanas", 1}, {"semana", 1}, {"meses", 2}, {"mes", 2}, {"anos", 3}, {"ano", 3},
+    {"dias", 0}, {"dia", 0}, {"semanas", 1}, {"semana", 1}, {"meses", 2}, {"m\u00eas", 2}, {"anos", 3}, {"ano", 3},
 });
 
 // Counts in words. "um"/"uma" and "dois"/"duas" by gender; tens join their
 // units with "e" ("vinte e um"), read by the number rule.
 inline constexpr auto kUnitNumbers = table<std::uint8_t>({
-    {"uma", 1}, {"um", 1}, {"dois", 2}, {"duas", 2}, {"tres", 3}, {"quatro", 4}, {"cinco", 5},
+    {"uma", 1}, {"um", 1}, {"dois", 2}, {"duas", 2}, {"tr\u00eas", 3}, {"quatro", 4}, {"cinco", 5},
     {"seis", 6}, {"sete", 7}, {"oito", 8}, {"nove", 9},
 });
 inline constexpr auto kTeenNumbers = table<std::uint8_t>({
@@ -120,18 +126,20 @@ inline constexpr auto kFirstDay = table<std::uint8_t>({{"primeiro", 1}});
 
 // After a weekday or an ordinal phrase: "que vem", "passada".
 inline constexpr auto kNextWeekAfter = table<Unit>({
-    {"da semana que vem", {}}, {"da proxima semana", {}}, {"que vem", {}},
+    {"da semana que vem", {}}, {"da pr\u00f3xima semana", {}}, {"que vem", {}},
 });
 inline constexpr auto kLastWeekAfter = table<Unit>({{"da semana passada", {}}});
 inline constexpr auto kPastAfter = table<Unit>({{"passada", {}}, {"passado", {}}});
 
 // After an ordinal weekday: which month. 0 this one, 1 the next.
 inline constexpr auto kRelativeMonths = table<std::uint8_t>({
-    {"do mes que vem", 1}, {"do proximo mes", 1}, {"deste mes", 0}, {"desse mes", 0}, {"do mes", 0},
+    {"do m\u00eas que vem", 1}, {"do pr\u00f3ximo m\u00eas", 1}, {"deste m\u00eas", 0}, {"desse m\u00eas", 0}, {"do m\u00eas", 0},
 });
 
-inline constexpr auto kBackAfter = table<Unit>({{"atras", {}}});
-inline constexpr auto kBusiness = table<Unit>({{"uteis", {}}, {"util", {}}});
+inline constexpr auto kBackAfter = table<Unit>({{"atr\u00e1s", {}}});
+inline constexpr auto kBusiness = table<Unit>({{"\u00fateis", {}}, {"\u00fatil", {}}});
+
+// The lists below are folded: they match whatever the accents.
 
 // The words after an ambiguous weekday form ("segunda", "sexta", "6a")
 // that make it a day: what follows a day in a sentence (a pronoun, a
