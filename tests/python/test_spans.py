@@ -6,6 +6,7 @@ words every span must be a phrase of its own between non-word characters.
 """
 
 import datetime
+import gc
 import pathlib
 import random
 import re
@@ -13,6 +14,7 @@ import shutil
 import subprocess
 import sys
 import unicodedata
+import weakref
 
 import pytest
 
@@ -195,6 +197,35 @@ def test_span_class():
     assert span != elsewhere and span != span.expr
     with pytest.raises(TypeError):
         span < again  # noqa: B015
+
+
+def test_a_text_that_holds_its_spans_is_collected():
+    # A span keeps its text alive; a str subclass that keeps its spans makes
+    # a cycle, which the garbage collector must see and free, as it frees
+    # one made with re.Match.
+    class Text(str):
+        pass
+
+    text = Text("até amanhã " * 1000)
+    text.found = find_all(text, PT)
+    assert gc.is_tracked(text.found[0])
+    assert any(referent is text for referent in gc.get_referents(text.found[0]))
+    collected = weakref.ref(text)
+    del text
+    gc.collect()
+    assert collected() is None
+
+    # A span held from outside the cycle keeps it, and its text, whole.
+    text = Text("até amanhã " * 10)
+    text.found = find_all(text, PT)
+    kept, alive = text.found[3], weakref.ref(text)
+    del text
+    gc.collect()
+    assert alive() is not None and alive().found[3] is kept
+    assert (kept.text, kept.start, kept.relative_to(FRIDAY)) == ("amanhã", 37, datetime.date(2024, 3, 16))
+    del kept
+    gc.collect()
+    assert alive() is None
 
 
 def random_texts(count: int, seed: int) -> list[str]:
