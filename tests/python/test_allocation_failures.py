@@ -64,7 +64,8 @@ CASES = {
     "first find_all": ("import datafala_spans", 'datafala_spans.find_all, "até amanhã", "pt-BR"', "ok"),
     "first Span.expr": ('import datafala_spans\nS = datafala_spans.find_all("hoje", "pt-BR")[0]',
                         'getattr, S, "expr"', "ok"),
-    "first Span.text": ('import datafala_spans\nS = datafala_spans.find_all("amanhã", "pt-BR")[0]',
+    # A part of the text, so that it is cut (the whole of a str would be the str itself).
+    "first Span.text": ('import datafala_spans\nS = datafala_spans.find_all("até amanhã", "pt-BR")[0]',
                         'getattr, S, "text"', "ok"),
     "first Span.relative_to": ('import datafala_spans\nS = datafala_spans.find_all("hoje", "pt-BR")[0]',
                                "S.relative_to, FRIDAY", "ok"),
@@ -87,7 +88,9 @@ CASES = {
     "Span.text": (STEADY + '\nT = datafala_spans.find_all("até amanhã", "pt-BR")[0]',
                   'getattr, T, "text"', "ok"),
     "Span repr": (STEADY + '\nT = datafala_spans.find_all("até amanhã", "pt-BR")[0]', "repr, T", "ok"),
-    "Span ==": (STEADY + '\nT, U = datafala_spans.find_all("amanhã amanhã", "pt-BR")',
+    # Equal in every field but found in two strings: both texts are cut to be compared.
+    "Span ==": (STEADY + '\nT = datafala_spans.find_all("até amanhã", "pt-BR")[0]'
+                         '\nU = datafala_spans.find_all("".join(["até ", "amanhã"]), "pt-BR")[0]',
                 "T.__eq__, U", "ok"),
     "Span.relative_to": (STEADY, "S.relative_to, FRIDAY", "ok"),
 }
@@ -118,6 +121,12 @@ def check(name, k, out, normal):
     assert allowed, f"{name}, allocation {k} failed: {out!r}"
 
 
+def check_reached(name, outcomes, normal):
+    """Some k must have failed an allocation of the call: a case whose every
+    outcome is the normal one swept nothing, a fault of the test."""
+    assert any(out != normal for out in outcomes), f"{name}: no failed allocation was reached"
+
+
 @pytest.mark.parametrize("name", STEADY_STATE)
 def test_steady_state(name):
     normal = CASES[name][2]
@@ -126,6 +135,7 @@ def test_steady_state(name):
     assert len(outcomes) == len(ks)
     for k, out in zip(ks, outcomes):
         check(name, k, out, normal)
+    check_reached(name, outcomes, normal)
     assert outcomes[-1] == normal, "200 allocations were not enough for the call"
 
 
@@ -138,10 +148,12 @@ def test_first_call(name):
         pytest.skip("the interpreter itself crashes on some failed allocations of an import")
     normal = CASES[name][2]
     code = child(name)
-    k, normal_in_a_row = 0, 0
+    k, normal_in_a_row, outcomes = 0, 0, []
     while normal_in_a_row < 8:
         (out, *_) = run(code, [k])
         check(name, k, out, normal)
+        outcomes.append(out)
         normal_in_a_row = normal_in_a_row + 1 if out == normal else 0
         k += 1
         assert k < 500, f"{name}: no end to its allocations"
+    check_reached(name, outcomes, normal)
