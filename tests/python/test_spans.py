@@ -7,6 +7,7 @@ words every span must be a phrase of its own between non-word characters.
 
 import datetime
 import gc
+import os
 import pathlib
 import random
 import re
@@ -304,6 +305,28 @@ def test_only_export_is_pyinit():
         [nm, "-D", "--defined-only", datafala_spans.__file__], capture_output=True, text=True, check=True
     )
     assert [line.split()[-1] for line in done.stdout.splitlines() if line.strip()] == ["PyInit_datafala_spans"]
+
+
+def test_link_check_covers_datafala_spans(tmp_path):
+    # tools/check-module-links.sh must refuse a datafala_spans that lacks a
+    # library datafala links: here a stand-in, an extension module of the
+    # standard library found first on the path under the name datafala_spans.
+    import zlib
+
+    def libraries(path):
+        done = subprocess.run(["ldd", path], capture_output=True, text=True, check=True)
+        return {line.split()[0] for line in done.stdout.splitlines() if line.strip()}
+
+    script = str(ROOT / "tools" / "check-module-links.sh")
+    (pattern, *_) = sorted(libraries(datafala.__file__) - libraries(zlib.__file__))
+    done = subprocess.run([script, sys.executable, pattern, pattern], capture_output=True, text=True, check=False)
+    assert (done.returncode, done.stdout.split()) == (0, [datafala.__file__, datafala_spans.__file__]), done.stderr
+    stand_in = tmp_path / ("datafala_spans" + pathlib.Path(zlib.__file__).name.removeprefix("zlib"))
+    shutil.copy(zlib.__file__, stand_in)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [str(tmp_path), os.environ.get("PYTHONPATH")])))
+    done = subprocess.run([script, sys.executable, pattern, pattern], capture_output=True, text=True, env=env,
+                          check=False)
+    assert (done.returncode, done.stderr) == (1, f"error: {stand_in} is not linked with {pattern}\n")
 
 
 def test_chat_fixture_is_fresh_and_whole_words_remove_false_dates():
