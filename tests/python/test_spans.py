@@ -229,6 +229,53 @@ def test_a_text_that_holds_its_spans_is_collected():
     assert alive() is None
 
 
+# Phrases with their kinds, and filler that holds no phrase, not even inside
+# a word: accented letters, emoji and other astral characters (two UTF-16
+# units, four UTF-8 bytes), flags, a combining accent on its own letter.
+KNOWN_PHRASES = [
+    ("hoje", "named_day"), ("amanhã", "named_day"), ("depois de amanhã", "named_day"),
+    ("em 3 dias", "in_n_days"), ("daqui dez dias", "in_n_days"), ("esta sexta", "this_week_weekday"),
+    ("sábado", "this_week_weekday"), ("terça-feira", "this_week_weekday"), ("seg.", "this_week_weekday"),
+    ("próxima sexta", "next_week_weekday"), ("próx. dom.", "next_week_weekday"),
+    ("primeira segunda-feira de março", "ordinal_weekday_of_month"),
+]
+FILLER_WORDS = ["ação", "coração", "pão", "café", "você", "über", "ñandú", "e\u0301", "日本", "ok", "x", "😀",
+                "🇧🇷", "\U0001F469\u200D\U0001F4BB", "𝄞", "\U0001F600\U0001F600"]
+SEPARATORS = [" ", ", ", " — ", " (", ") ", "! ", "\t", "😀", " 🇧🇷 ", "\u00a0", "\n"]
+
+
+def text_with_known_phrases(rng: random.Random) -> tuple[str, list[tuple[int, int, str, str]]]:
+    """A text and (start, end, phrase, kind) of each phrase put in it, the
+    offsets counted as the text is built, from the lengths of its pieces."""
+    pieces, expected, length = [], [], 0
+
+    def put(piece):
+        nonlocal length
+        pieces.append(piece)
+        length += len(piece)
+
+    count = rng.randint(1, 8)
+    for i in range(count):
+        for _ in range(rng.randint(0, 4)):
+            put(rng.choice(FILLER_WORDS))
+            put(rng.choice(SEPARATORS))
+        phrase, kind = rng.choice(KNOWN_PHRASES)
+        expected.append((length, length + len(phrase), phrase, kind))
+        put(phrase)
+        if i + 1 < count or rng.random() < 0.5:  # else the text ends with the phrase
+            put(rng.choice(SEPARATORS))
+    return "".join(pieces), expected
+
+
+def test_offsets_match_positions_known_in_advance():
+    rng = random.Random(20261216)
+    for _ in range(3000):
+        text, expected = text_with_known_phrases(rng)
+        for whole_words in (True, False):
+            got = [(s.start, s.end, s.text, s.kind) for s in find_all(text, PT, whole_words=whole_words)]
+            assert got == expected, (text, whole_words)
+
+
 def random_texts(count: int, seed: int) -> list[str]:
     words = [
         "hoje", "amanhã", "depois de amanhã", "em", "daqui", "3", "dez", "dia", "dias", "esta",
