@@ -300,13 +300,39 @@ def test_spans_agree_with_extract_all_on_any_text():
             assert datafala.parse(span.text, PT) == span.expr
 
 
-def test_word_characters_agree_with_python_on_every_code_point():
+def table_unicode_version() -> str:
     table = (ROOT / "src" / "lib" / "word_character_table.inc").read_text(encoding="utf-8")
-    version = re.search(r'kWordCharacterUnicodeVersion\[\] = "([0-9.]+)"', table).group(1)
-    if version != unicodedata.unidata_version:
-        pytest.skip(f"the table is of Unicode {version}, this Python's data of {unicodedata.unidata_version}")
+    return re.search(r'kWordCharacterUnicodeVersion\[\] = "([0-9.]+)"', table).group(1)
+
+
+def differences_file() -> pathlib.Path:
+    return ROOT / "tests" / "fixtures" / f"word_character_differences_{unicodedata.unidata_version}.txt"
+
+
+def known_differences() -> dict[int, bool]:
+    """The code points on which the table and this Python's Unicode data
+    are known to disagree, each with the table's answer: none when both are
+    of one version, else those of the checked-in file for this Python's."""
+    if table_unicode_version() == unicodedata.unidata_version:
+        return {}
+    if not differences_file().exists():
+        pytest.skip(f"the table is of Unicode {table_unicode_version()}, this Python's data of "
+                    f"{unicodedata.unidata_version}, and {differences_file().name} does not exist")
+    known = {}
+    for line in differences_file().read_text(encoding="utf-8").splitlines():
+        if line and not line.startswith("#"):
+            span, answer = line.split()
+            first, last = (int(end, 16) for end in span.split(".."))
+            known.update(dict.fromkeys(range(first, last + 1), answer == "word"))
+    return known
+
+
+def test_word_characters_agree_with_python_on_every_code_point():
+    known = known_differences()
+    assert all(word != is_word(chr(cp)) for cp, word in known.items())
     # "hoje" after each character, and before it: found exactly when the
-    # character is no word character.
+    # character is no word character, by this Python's data or, where they
+    # are known to differ, the table's.
     characters = [chr(cp) for cp in range(0x110000) if not 0xD800 <= cp <= 0xDFFF]
     for before in (True, False):
         pieces = [c + "hoje " if before else " hoje" + c for c in characters]
@@ -314,19 +340,31 @@ def test_word_characters_agree_with_python_on_every_code_point():
         found = {s.start for s in find_all(text, PT) if s.text == "hoje"}
         offset = 0
         for c, piece in zip(characters, pieces):
-            assert (offset + 1 in found) == (not is_word(c)), f"U+{ord(c):04X}"
+            word = known.get(ord(c), is_word(c))
+            assert (offset + 1 in found) == (not word), f"U+{ord(c):04X}"
             offset += len(piece)
 
 
-def test_word_character_table_is_generated_from_this_python(tmp_path):
-    table = (ROOT / "src" / "lib" / "word_character_table.inc").read_text(encoding="utf-8")
-    if f'"{unicodedata.unidata_version}"' not in table:
-        pytest.skip("the table is of another Unicode version than this Python's")
+def test_word_character_table_is_generated_from_this_python():
+    # The table on the Python of its Unicode version; the known differences
+    # on any other Python that has them.
+    same = table_unicode_version() == unicodedata.unidata_version
+    if not same and not differences_file().exists():
+        pytest.skip(f"no table or differences of Unicode {unicodedata.unidata_version} to check")
     done = subprocess.run(
-        [sys.executable, str(ROOT / "tools" / "gen_word_characters.py"), "--check"],
+        [sys.executable, str(ROOT / "tools" / "gen_word_characters.py"), "--check", *([] if same else ["--differences"])],
         capture_output=True, text=True, check=False,
     )
     assert done.returncode == 0, done.stderr
+
+
+def test_readme_names_the_tables_unicode_version_and_the_known_differences():
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    version = ".".join(table_unicode_version().split(".")[:2])
+    assert f"say in Unicode {version}," in readme
+    for path in sorted((ROOT / "tests" / "fixtures").glob("word_character_differences_*.txt")):
+        count = re.search(r"# The (\d+) code points", path.read_text(encoding="utf-8")).group(1)
+        assert f"differ on the {count} " in readme, path.name
 
 
 def test_datafala_need_not_be_imported_first(run_python):
