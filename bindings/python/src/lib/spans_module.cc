@@ -100,12 +100,8 @@ PyObject* find_all(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs
     if (!convert_text("text", arguments[0], input)) return nullptr;
     if (!convert_text("locale_name", arguments[1], locale_name)) return nullptr;
     if (arguments[2] != nullptr && !convert_flag("whole_words", arguments[2], whole_words)) return nullptr;
-    const LocaleParser* grammar = get_locale(locale_name);
-    if (grammar == nullptr) {
-      PyRef message = PyRef::steal(PyUnicode_FromFormat("Unknown locale: %U", arguments[1]));
-      if (message) PyErr_SetObject(PyExc_ValueError, message.get());
-      return nullptr;
-    }
+    const LocaleParser* grammar = look_up_locale(arguments[1], locale_name);
+    if (grammar == nullptr) return nullptr;
     const std::vector<PhraseSpan> found = extract_spans(input, *grammar, ScanOptions{whole_words});
     PyObject* text = arguments[0];
     CharacterOffsets offsets(input, PyUnicode_IS_ASCII(text));
