@@ -28,6 +28,15 @@ PySpan* as_span(PyObject* self) { return reinterpret_cast<PySpan*>(self); }
 constexpr std::array<const char*, std::variant_size_v<HumanDateExpr>> kKindNames = {
     "named_day", "in_n_days", "this_week_weekday", "next_week_weekday", "ordinal_weekday_of_month",
 };
+// A variant added without its name would leave a null entry at the end.
+static_assert(
+    [] {
+      for (const char* name : kKindNames) {
+        if (name == nullptr || *name == '\0') return false;
+      }
+      return true;
+    }(),
+    "every alternative of HumanDateExpr needs its kind name in kKindNames");
 std::array<PyObject*, kKindNames.size()> g_kinds{};
 
 PyTypeObject* g_span_type = nullptr;     // one strong reference kept for good
