@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Prints the path of the datafala module that PYTHON imports, after checking
-# that it links a library whose name matches PATTERN; exits 1 otherwise. A
-# build without what a test run is meant to check (a sanitizer runtime, a
-# standard library) would pass the tests without checking anything.
+# Prints the paths of the modules datafala and datafala_spans that PYTHON
+# imports, on one line, after checking that each links a library whose name
+# matches PATTERN; exits 1 otherwise. A build without what a test run is
+# meant to check (a sanitizer runtime, a standard library) would pass the
+# tests without checking anything.
 #
 #   tools/check-module-links.sh PYTHON PATTERN WHAT
 set -euo pipefail
@@ -14,12 +15,16 @@ fi
 # From /tmp, so that no datafala/ of the working directory is imported; the
 # interpreter's path made absolute first (not resolved: a venv's python is a link).
 python="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
-module="$(cd /tmp && "$python" -c 'import importlib.util as u; print(u.find_spec("datafala").origin)')"
-# ldd's output is read whole first: `ldd | grep -q` can kill ldd with SIGPIPE
-# when grep stops at the match, and pipefail then reports no match.
-libraries="$(ldd "$module")"
-if ! grep -q -- "$2" <<<"$libraries"; then
-  echo "error: $module is not linked with $3" >&2
-  exit 1
-fi
-echo "$module"
+paths=()
+for name in datafala datafala_spans; do
+  module="$(cd /tmp && "$python" -c "import importlib.util as u; print(u.find_spec('$name').origin)")"
+  # ldd's output is read whole first: `ldd | grep -q` can kill ldd with SIGPIPE
+  # when grep stops at the match, and pipefail then reports no match.
+  libraries="$(ldd "$module")"
+  if ! grep -q -- "$2" <<<"$libraries"; then
+    echo "error: $module is not linked with $3" >&2
+    exit 1
+  fi
+  paths+=("$module")
+done
+echo "${paths[*]}"

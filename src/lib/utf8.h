@@ -2,10 +2,12 @@
 // backwards, writing one, counting and checking them.
 //
 // Callers hand over valid UTF-8, but every function here is safe on any
-// bytes: a byte that does not begin a complete sequence (a stray
-// continuation byte, a lead byte without its continuation bytes) counts as
-// a character of its own, one byte long, read as U+FFFD (the replacement
-// character, neither letter nor digit nor mark). So a scan over any bytes still moves forward and never steps over an
+// bytes: a byte that does not begin a complete, well-formed sequence (a
+// stray continuation byte, a lead byte without its continuation bytes, an
+// overlong form such as C1 A1 for 'a', a surrogate encoded in UTF-8, a value
+// past U+10FFFF, a byte F5 to FF) counts as a character of its own, one byte
+// long, read as U+FFFD (the replacement character, neither letter nor digit
+// nor mark). So a scan over any bytes still moves forward and never steps over an
 // ASCII byte.
 #pragma once
 
@@ -48,6 +50,9 @@ constexpr Decoded decode_at(std::string_view text, std::size_t pos) {
     if (!is_continuation(b)) return {kReplacementCharacter, 1};
     ch = (ch << 6) | (b & 0x3F);
   }
+  // The least value of each length, so overlong forms are refused.
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (ch < kLeast[n] || ch > 0x10FFFF || (ch >= 0xD800 && ch <= 0xDFFF)) return {kReplacementCharacter, 1};
   return {ch, n};
 }
 
@@ -93,37 +98,14 @@ constexpr std::size_t character_count(std::string_view text) {
 
 // The number of characters of `bytes`, or none when they are not
 // well-formed UTF-8 (a truncated, overlong or surrogate sequence, a value
-// above U+10FFFF, or a stray byte).
+// above U+10FFFF, or a stray byte): when `decode_at` reads any byte but an
+// ASCII one as a character of one byte.
 constexpr std::optional<std::size_t> valid_length(std::string_view bytes) {
   std::size_t count = 0;
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    std::size_t n;
-    char32_t min;
-    char32_t cp;
-    if (b0 < 0x80) {
-      ++i;
-      ++count;
-      continue;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-      n = 2, min = 0x80, cp = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      n = 3, min = 0x800, cp = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      n = 4, min = 0x10000, cp = b0 & 0x07;
-    } else {
-      return std::nullopt;
-    }
-    if (bytes.size() - i < n) return std::nullopt;
-    for (std::size_t k = 1; k < n; ++k) {
-      const auto b = static_cast<unsigned char>(bytes[i + k]);
-      if (!is_continuation(b)) return std::nullopt;
-      cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-    i += n;
-    ++count;
+  for (std::size_t i = 0; i < bytes.size(); ++count) {
+    const Decoded d = decode_at(bytes, i);
+    if (d.length == 1 && static_cast<unsigned char>(bytes[i]) >= 0x80) return std::nullopt;
+    i += d.length;
   }
   return count;
 }

@@ -177,5 +177,55 @@ TEST(Utf8, DecodesForwardsAndBackwards) {
   EXPECT_EQ(utf8::decode_before(broken, 3).code_point, U'x');
 }
 
+// Ill-formed sequences shaped like characters: overlong forms (the classic
+// way around a check of bytes), surrogates encoded in UTF-8, and values past
+// U+10FFFF. Each byte of them is one character of U+FFFD, forwards and
+// backwards, as for any other invalid byte.
+TEST(Utf8, OverlongSurrogateAndTooLargeFormsAreInvalid) {
+  const std::string_view cases[] = {
+      // Overlong: 'a', NUL and the largest value of each shorter form.
+      std::string_view("\xc1\xa1"), std::string_view("\xc0\x80", 2), std::string_view("\xc1\xbf"),
+      std::string_view("\xe0\x80\x80"), std::string_view("\xe0\x81\xa1"), std::string_view("\xe0\x9f\xbf"),
+      std::string_view("\xf0\x80\x80\x80"), std::string_view("\xf0\x80\x81\xa1"),
+      std::string_view("\xf0\x8f\xbf\xbf"),
+      // Surrogates, U+D800 to U+DFFF.
+      std::string_view("\xed\xa0\x80"), std::string_view("\xed\xad\xbf"), std::string_view("\xed\xbf\xbf"),
+      // Past U+10FFFF: U+110000, the largest four-byte value, and leads F5 to FF.
+      std::string_view("\xf4\x90\x80\x80"), std::string_view("\xf7\xbf\xbf\xbf"),
+      std::string_view("\xf5\x80\x80\x80"), std::string_view("\xf8\x88\x80\x80\x80"),
+      std::string_view("\xfc\x84\x80\x80\x80\x80"), std::string_view("\xfe"), std::string_view("\xff"),
+  };
+  for (const std::string_view bytes : cases) {
+    const std::string shown = testing::PrintToString(std::string(bytes));
+    for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
+      EXPECT_EQ(utf8::decode_at(bytes, pos).code_point, utf8::kReplacementCharacter) << shown << " at " << pos;
+      EXPECT_EQ(utf8::decode_at(bytes, pos).length, 1u) << shown << " at " << pos;
+      EXPECT_EQ(utf8::decode_before(bytes, pos + 1).code_point, utf8::kReplacementCharacter) << shown;
+      EXPECT_EQ(utf8::decode_before(bytes, pos + 1).length, 1u) << shown << " before " << pos + 1;
+    }
+    EXPECT_EQ(utf8::valid_length(bytes), std::nullopt) << shown;
+    // No word character either way, so a phrase beside them is a whole word.
+    const std::string text = std::string(bytes) + "hoje" + std::string(bytes);
+    EXPECT_EQ(spans_of(text, true), std::to_string(bytes.size()) + "-" + std::to_string(bytes.size() + 4) +
+                                        " NamedDay{Today}")
+        << shown;
+  }
+  // The first and last values of each form, either side of the gaps, decode.
+  const struct {
+    std::string_view bytes;
+    char32_t code_point;
+  } valid[] = {
+      {"\xc2\x80", 0x80},       {"\xdf\xbf", 0x7FF},       {"\xe0\xa0\x80", 0x800},
+      {"\xed\x9f\xbf", 0xD7FF}, {"\xee\x80\x80", 0xE000},  {"\xef\xbf\xbf", 0xFFFF},
+      {"\xf0\x90\x80\x80", 0x10000}, {"\xf4\x8f\xbf\xbf", 0x10FFFF},
+  };
+  for (const auto& v : valid) {
+    EXPECT_EQ(utf8::decode_at(v.bytes, 0).code_point, v.code_point) << testing::PrintToString(std::string(v.bytes));
+    EXPECT_EQ(utf8::decode_at(v.bytes, 0).length, v.bytes.size());
+    EXPECT_EQ(utf8::decode_before(v.bytes, v.bytes.size()).code_point, v.code_point);
+    EXPECT_EQ(utf8::valid_length(v.bytes), 1u);
+  }
+}
+
 }  // namespace
 }  // namespace datafala

@@ -7,7 +7,10 @@ that begin with ">>>") as doctests against the installed module, one block
 after another in one namespace, and checks every row of the phrase
 table: each phrase of the "Phrases" column, parsed whole, resolves against
 the table's reference date to the date at the same place in the next column
-("None" for no date).
+("None" for no date). The performance table must show the figures of
+bench/results.md, the one record of a benchmark run: each number of a row
+is the median of a figure of the results rows it stands for, as written
+there, and the text names the run's revision.
 """
 
 import datetime
@@ -63,6 +66,82 @@ def check_table(text):
     return checked, failures
 
 
+RESULTS = ROOT / "bench" / "results.md"
+PERFORMANCE_HEADER = "| Measurement | datafala | Baseline, same run | Ratio |"
+# Each row of the README's performance table, by the start of its first
+# cell, and the rows of bench/results.md whose figures it shows, each by a
+# part of its Measurement cell, in the order the README shows them.
+PERFORMANCE_ROWS = {
+    '`parse("hoje", "pt-BR")`': ['`parse("hoje", "pt-BR")` vs'],
+    '`parse("próxima sexta", "pt-BR")`': ['`parse("próxima sexta", "pt-BR")` vs'],
+    "`e.relative_to(d)`, *próxima sexta*": ['e = "próxima sexta"'],
+    "`e.relative_to(d)`, *primeira segunda-feira de março*": ['e = "primeira segunda-feira de março"'],
+    "`extract_all` over Brazilian Portuguese prose": ["`extract_all` over the fortunes vs"],
+    "the same, with a date phrase every 300 characters": ["`extract_all` over the sprinkled fortunes vs"],
+    "the same over the Foca Linux guide": ["`extract_all` over the Foca Linux guide vs"],
+    "`datafala_spans.find_all`, whole words / every position": [
+        "`find_all(whole_words=True)` over the fortunes", "`find_all(whole_words=False)` over the fortunes"],
+    "a stdlib `re` alternation": ["stdlib `re` alternation of the word tables, `finditer`, over the fortunes"],
+    "google-re2 `finditer`": ["google-re2 `finditer`, the same alternation, on the str, over the fortunes"],
+    "Hyperscan, the five families": ["start of match on (HS_FLAG_SOM_LEFTMOST), over the fortunes"],
+    "the same, start of match off": ["start of match off, over the fortunes"],
+    "pyahocorasick over the 55 words": ["pyahocorasick `iter` over the 55 words a phrase opens with (no grammar), "
+                                        "on the str, over the fortunes"],
+    "dateparser `search_dates": ["slices of 4000 characters of the fortunes"],
+    '`dateparser.parse("hoje"': ['`dateparser.parse("hoje"'],
+    "`extract_all` of 1 MB, 100 MB": ["time, 1 MB", "time, 100 MB"],
+    "peak memory of `extract_all` on 100 MB": ["peak RSS growth, 100 MB"],
+    "the C++ core's scan alone (fortunes), and its filter alone": [
+        "`extract_all` (vector filter) over the fortunes", "as the scan asks) over the fortunes"],
+}
+# A number of a figure: not part of a word or a name such as UTF-8.
+NUMBER = re.compile(r"(?<![\w.-])\d[\d,]*(?:\.\d+)?")
+
+
+def cells(line):
+    return [cell.strip() for cell in line.strip().strip("|").split("|")]
+
+
+def check_performance(text):
+    """(rows checked, failures): the README's performance table against bench/results.md."""
+    results = RESULTS.read_text(encoding="utf-8")
+    result_rows = [cells(line) for line in results.splitlines() if line.startswith("| ") and line.count("|") == 8]
+    lines = text.splitlines()
+    if PERFORMANCE_HEADER not in lines:
+        raise SystemExit(f"README: no performance table (a header '{PERFORMANCE_HEADER}')")
+    start = lines.index(PERFORMANCE_HEADER) + 2
+    failures = checked = 0
+    for number, line in enumerate(lines[start:], start + 1):
+        if not line.startswith("|"):
+            break
+        measurement, *figures = cells(line)
+        keys = [key for key in PERFORMANCE_ROWS if measurement.startswith(key)]
+        if len(keys) != 1:
+            print(f"README.md:{number}: a performance row with no row of {RESULTS.name} named for it: {measurement}")
+            failures += 1
+            continue
+        sources = []
+        for part in PERFORMANCE_ROWS[keys[0]]:
+            found = [row for row in result_rows if part in row[1]]
+            if len(found) != 1:
+                print(f"README.md:{number}: {len(found)} rows of {RESULTS.name} hold {part!r}, not one")
+                failures += 1
+            sources += found
+        # The medians: the first number of each figure cell (Figure, Baseline, Ratio).
+        medians = {match[0] for row in sources for cell in row[2:5] for match in [NUMBER.search(cell)] if match}
+        for cell in figures:
+            for shown in NUMBER.findall(re.sub(r"`[^`]*`", "", cell)):
+                if shown not in medians:
+                    print(f"README.md:{number}: {shown} is no figure of {RESULTS.name} for {measurement}")
+                    failures += 1
+        checked += 1
+    revision = re.search(r"^- Run: .*, revision (\w+)$", results, flags=re.MULTILINE)[1]
+    if f"revision {revision}" not in text:
+        print(f"README: the performance section does not name the run of {RESULTS.name} (revision {revision})")
+        failures += 1
+    return checked, failures
+
+
 def main():
     readme = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "README.md"
     text = readme.read_text(encoding="utf-8")
@@ -73,9 +152,11 @@ def main():
     runner.run(test)
     examples = runner.summarize(verbose=False)
     checked, failures = check_table(text)
+    rows, wrong_figures = check_performance(text)
     print(f"README: {examples.attempted} examples run, {examples.failed} failed; "
-          f"{checked} phrases of the table resolved, {failures} wrong")
-    return 1 if examples.failed or failures or not examples.attempted or not checked else 0
+          f"{checked} phrases of the table resolved, {failures} wrong; "
+          f"{rows} performance rows against {RESULTS.name}, {wrong_figures} figures wrong")
+    return 1 if examples.failed or failures or wrong_figures or not examples.attempted or not checked or not rows else 0
 
 
 if __name__ == "__main__":

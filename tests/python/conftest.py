@@ -18,11 +18,32 @@ def fresh(text: str) -> str:
     return "".join([text[:1], text[1:]])
 
 
+def require_testcapi():
+    """CPython's _testcapi module, which the allocation sweep and the
+    second-interpreter checks need. Without it they are skipped, but not
+    under CI (the environment variable CI set and not empty): there the
+    module's absence fails them, so that a CI run cannot lose them silently."""
+    try:
+        import _testcapi
+    except ImportError as error:
+        message = f"this interpreter has no _testcapi ({error})"
+        if os.environ.get("CI"):
+            pytest.fail(f"{message}, and CI is set: the checks that need it may not be skipped", pytrace=False)
+        pytest.skip(message)
+    return _testcapi
+
+
+@pytest.fixture
+def testcapi():
+    """_testcapi, as require_testcapi gives it."""
+    return require_testcapi()
+
+
 def import_in_second_interpreter(run_python, module: str) -> str:
     """Imports `module` in a fresh interpreter, then again in a
     subinterpreter of it; what the second import gave: "imported" or
-    "ImportError: <message>". Skips where CPython has no _testcapi."""
-    pytest.importorskip("_testcapi")
+    "ImportError: <message>". Needs _testcapi (see require_testcapi)."""
+    require_testcapi()
     return run_python(
         "import os, _testcapi\n"
         f"import {module}\n"

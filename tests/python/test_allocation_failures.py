@@ -11,13 +11,24 @@ imports datafala.
 
 import ast
 import os
+import pathlib
+import re
 import subprocess
 import sys
 import textwrap
 
 import pytest
 
-_testcapi = pytest.importorskip("_testcapi")
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+
+# CPython versions that crash on their own when an allocation fails while an
+# import stores a single-phase extension in the interpreter's cache, whatever
+# the module does. 3.13.0's import_run_extension does not pass on a failure
+# of update_global_state_for_extension and goes on to read the m_index of the
+# null cache entry (a segmentation fault at Python/import.c:2119, found by
+# this sweep at a few k of each import). 3.12.1 does not have the fault;
+# every version not named here runs the import cases.
+IMPORT_CACHE_FAULT = {(3, 13, 0)}
 
 # Calls go straight from the child's try block into C (a functools.partial
 # rather than a lambda): a failed allocation in a Python frame's own
@@ -64,7 +75,8 @@ CASES = {
     "first find_all": ("import datafala_spans", 'datafala_spans.find_all, "até amanhã", "pt-BR"', "ok"),
     "first Span.expr": ('import datafala_spans\nS = datafala_spans.find_all("hoje", "pt-BR")[0]',
                         'getattr, S, "expr"', "ok"),
-    "first Span.text": ('import datafala_spans\nS = datafala_spans.find_all("amanhã", "pt-BR")[0]',
+    # A part of the text, so that it is cut (the whole of a str would be the str itself).
+    "first Span.text": ('import datafala_spans\nS = datafala_spans.find_all("até amanhã", "pt-BR")[0]',
                         'getattr, S, "text"', "ok"),
     "first Span.relative_to": ('import datafala_spans\nS = datafala_spans.find_all("hoje", "pt-BR")[0]',
                                "S.relative_to, FRIDAY", "ok"),
@@ -87,7 +99,9 @@ CASES = {
     "Span.text": (STEADY + '\nT = datafala_spans.find_all("até amanhã", "pt-BR")[0]',
                   'getattr, T, "text"', "ok"),
     "Span repr": (STEADY + '\nT = datafala_spans.find_all("até amanhã", "pt-BR")[0]', "repr, T", "ok"),
-    "Span ==": (STEADY + '\nT, U = datafala_spans.find_all("amanhã amanhã", "pt-BR")',
+    # Equal in every field but found in two strings: both texts are cut to be compared.
+    "Span ==": (STEADY + '\nT = datafala_spans.find_all("até amanhã", "pt-BR")[0]'
+                         '\nU = datafala_spans.find_all("".join(["até ", "amanhã"]), "pt-BR")[0]',
                 "T.__eq__, U", "ok"),
     "Span.relative_to": (STEADY, "S.relative_to, FRIDAY", "ok"),
 }
@@ -118,30 +132,59 @@ def check(name, k, out, normal):
     assert allowed, f"{name}, allocation {k} failed: {out!r}"
 
 
+def check_reached(name, outcomes, normal):
+    """Some k must have failed an allocation of the call: a case whose every
+    outcome is the normal one swept nothing, a fault of the test."""
+    assert any(out != normal for out in outcomes), f"{name}: no failed allocation was reached"
+
+
 @pytest.mark.parametrize("name", STEADY_STATE)
-def test_steady_state(name):
+def test_steady_state(name, testcapi):
     normal = CASES[name][2]
     ks = range(200)
     outcomes = run(child(name), ks)
     assert len(outcomes) == len(ks)
     for k, out in zip(ks, outcomes):
         check(name, k, out, normal)
+    check_reached(name, outcomes, normal)
     assert outcomes[-1] == normal, "200 allocations were not enough for the call"
 
 
 @pytest.mark.parametrize("name", FRESH)
-def test_first_call(name):
-    if name.startswith("import ") and sys.version_info >= (3, 13):
-        # After the module's initialisation has returned, CPython 3.13 stores
-        # it in its cache of single-phase extensions, and a failed allocation
-        # there leaves a null key that it then reads (_extensions_cache_set).
-        pytest.skip("the interpreter itself crashes on some failed allocations of an import")
+def test_first_call(name, testcapi):
+    version = sys.version_info[:3]
+    if name.startswith("import ") and version in IMPORT_CACHE_FAULT:
+        pytest.skip(f"CPython {'.'.join(map(str, version))} itself crashes when an allocation fails while it "
+                    "caches a single-phase extension (import_run_extension reads a null cache entry)")
     normal = CASES[name][2]
     code = child(name)
-    k, normal_in_a_row = 0, 0
+    k, normal_in_a_row, outcomes = 0, 0, []
     while normal_in_a_row < 8:
         (out, *_) = run(code, [k])
         check(name, k, out, normal)
+        outcomes.append(out)
         normal_in_a_row = normal_in_a_row + 1 if out == normal else 0
         k += 1
         assert k < 500, f"{name}: no end to its allocations"
+    check_reached(name, outcomes, normal)
+
+
+def test_missing_testcapi_fails_under_ci(tmp_path):
+    # An interpreter without _testcapi, made by a plugin that blocks it: the
+    # checks that need it are skipped, unless CI is set.
+    (tmp_path / "no_testcapi.py").write_text('import sys\nsys.modules["_testcapi"] = None\n')
+    tests = ["tests/python/test_allocation_failures.py::test_steady_state[relative_to]",
+             "tests/python/test_spans.py::test_second_interpreter_is_refused"]
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [str(tmp_path), os.environ.get("PYTHONPATH")])))
+    env.pop("CI", None)
+    outcomes = {}
+    for ci in ("", "true"):
+        if ci:
+            env["CI"] = ci
+        done = subprocess.run([sys.executable, "-m", "pytest", "-p", "no_testcapi", "-q", *tests], cwd=ROOT, env=env,
+                              capture_output=True, text=True, timeout=120, check=False)
+        counts = re.findall(r"(\d+) (passed|skipped|failed|errors?)", done.stdout.strip().splitlines()[-1])
+        outcomes[ci] = (done.returncode, {word.rstrip("s"): int(n) for n, word in counts})
+    assert outcomes[""] == (0, {"skipped": 2}), outcomes
+    # The sweep needs it through a fixture (an error), the other check in its body (a failure).
+    assert outcomes["true"] == (1, {"failed": 1, "error": 1}), outcomes

@@ -8,6 +8,7 @@ what it was. `make leak-check` runs it with N = 1,000,000 and prints each
 path's figures (pytest -s).
 """
 
+import gc
 import os
 import sys
 import time
@@ -132,3 +133,31 @@ def test_no_leak(name):
           f"in {seconds:.2f} s; refcounts {counts}")
     assert counts_after == counts_before
     assert rss_after - rss_before < BOUND_KIB, f"RSS grew by {rss_after - rss_before} KiB over {N:,} calls"
+
+
+def test_texts_that_hold_their_spans_are_collected():
+    """A str subclass that keeps its own spans makes a cycle through them:
+    over many rounds the collector must free every one, as it frees the
+    same cycle made with re.Match. Judged by the resident set size alone."""
+
+    class Text(str):
+        pass
+
+    def one_round():
+        text = Text("até amanhã " * 1000)  # 11,000 characters, 1,000 spans
+        text.found = datafala_spans.find_all(text, PT)
+
+    rounds = 500
+    for _ in range(20):
+        one_round()
+    gc.collect()
+    rss_before = rss_kib()
+    for _ in range(rounds):
+        one_round()
+    gc.collect()
+    rss_after = rss_kib()
+    print(f"\ncycles through spans, {rounds} rounds: RSS {rss_before} -> {rss_after} KiB "
+          f"({rss_after - rss_before:+})")
+    # A round that is never freed holds more than 100 KiB (the text, its
+    # UTF-8 form, the list, 1,000 spans): 50 MiB over the rounds.
+    assert rss_after - rss_before < 5 * 1024, f"RSS grew by {rss_after - rss_before} KiB over {rounds} rounds"

@@ -5,6 +5,7 @@ from datetime import date
 import pytest
 
 import datafala
+import datafala_spans
 
 PT = "pt-BR"
 NOW = date(2024, 3, 15)  # a Friday
@@ -97,7 +98,7 @@ def test_nul_characters_are_ordinary_bytes():
 @pytest.mark.parametrize(
     "name", ["pt-br", "pt_BR", " pt-BR", "pt-BR ", "PT-BR", "pt", "", "pt-BR\0", "xx", "pt-BRã"]
 )
-@pytest.mark.parametrize("function", [datafala.parse, datafala.extract_all])
+@pytest.mark.parametrize("function", [datafala.parse, datafala.extract_all, datafala_spans.find_all])
 def test_unknown_locale(function, name):
     with pytest.raises(ValueError) as info:
         function("hoje", name)
@@ -116,10 +117,11 @@ def test_unknown_locale_message_uses_the_string_not_its_str():
         def __str__(self):
             return "something else"
 
-    with pytest.raises(ValueError) as info:
-        datafala.parse("hoje", Name("pt-br"))
-    assert info.value.args == ("Unknown locale: pt-br",)
-    assert type(info.value.args[0]) is str
+    for function in [datafala.parse, datafala_spans.find_all]:
+        with pytest.raises(ValueError) as info:
+            function("hoje", Name("pt-br"))
+        assert info.value.args == ("Unknown locale: pt-br",)
+        assert type(info.value.args[0]) is str
 
 
 def test_empty_locale_message_keeps_its_trailing_space():

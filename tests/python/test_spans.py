@@ -6,6 +6,8 @@ words every span must be a phrase of its own between non-word characters.
 """
 
 import datetime
+import gc
+import os
 import pathlib
 import random
 import re
@@ -13,6 +15,7 @@ import shutil
 import subprocess
 import sys
 import unicodedata
+import weakref
 
 import pytest
 
@@ -204,6 +207,82 @@ def test_span_class():
         span < again  # noqa: B015
 
 
+def test_a_text_that_holds_its_spans_is_collected():
+    # A span keeps its text alive; a str subclass that keeps its spans makes
+    # a cycle, which the garbage collector must see and free, as it frees
+    # one made with re.Match.
+    class Text(str):
+        pass
+
+    text = Text("até amanhã " * 1000)
+    text.found = find_all(text, PT)
+    assert gc.is_tracked(text.found[0])
+    assert any(referent is text for referent in gc.get_referents(text.found[0]))
+    collected = weakref.ref(text)
+    del text
+    gc.collect()
+    assert collected() is None
+
+    # A span held from outside the cycle keeps it, and its text, whole.
+    text = Text("até amanhã " * 10)
+    text.found = find_all(text, PT)
+    kept, alive = text.found[3], weakref.ref(text)
+    del text
+    gc.collect()
+    assert alive() is not None and alive().found[3] is kept
+    assert (kept.text, kept.start, kept.relative_to(FRIDAY)) == ("amanhã", 37, datetime.date(2024, 3, 16))
+    del kept
+    gc.collect()
+    assert alive() is None
+
+
+# Phrases with their kinds, and filler that holds no phrase, not even inside
+# a word: accented letters, emoji and other astral characters (two UTF-16
+# units, four UTF-8 bytes), flags, a combining accent on its own letter.
+KNOWN_PHRASES = [
+    ("hoje", "named_day"), ("amanhã", "named_day"), ("depois de amanhã", "named_day"),
+    ("em 3 dias", "in_n_days"), ("daqui dez dias", "in_n_days"), ("esta sexta", "this_week_weekday"),
+    ("sábado", "this_week_weekday"), ("terça-feira", "this_week_weekday"), ("seg.", "this_week_weekday"),
+    ("próxima sexta", "next_week_weekday"), ("próx. dom.", "next_week_weekday"),
+    ("primeira segunda-feira de março", "ordinal_weekday_of_month"),
+]
+FILLER_WORDS = ["ação", "coração", "pão", "café", "você", "über", "ñandú", "e\u0301", "日本", "ok", "x", "😀",
+                "🇧🇷", "\U0001F469\u200D\U0001F4BB", "𝄞", "\U0001F600\U0001F600"]
+SEPARATORS = [" ", ", ", " — ", " (", ") ", "! ", "\t", "😀", " 🇧🇷 ", "\u00a0", "\n"]
+
+
+def text_with_known_phrases(rng: random.Random) -> tuple[str, list[tuple[int, int, str, str]]]:
+    """A text and (start, end, phrase, kind) of each phrase put in it, the
+    offsets counted as the text is built, from the lengths of its pieces."""
+    pieces, expected, length = [], [], 0
+
+    def put(piece):
+        nonlocal length
+        pieces.append(piece)
+        length += len(piece)
+
+    count = rng.randint(1, 8)
+    for i in range(count):
+        for _ in range(rng.randint(0, 4)):
+            put(rng.choice(FILLER_WORDS))
+            put(rng.choice(SEPARATORS))
+        phrase, kind = rng.choice(KNOWN_PHRASES)
+        expected.append((length, length + len(phrase), phrase, kind))
+        put(phrase)
+        if i + 1 < count or rng.random() < 0.5:  # else the text ends with the phrase
+            put(rng.choice(SEPARATORS))
+    return "".join(pieces), expected
+
+
+def test_offsets_match_positions_known_in_advance():
+    rng = random.Random(20261216)
+    for _ in range(3000):
+        text, expected = text_with_known_phrases(rng)
+        for whole_words in (True, False):
+            got = [(s.start, s.end, s.text, s.kind) for s in find_all(text, PT, whole_words=whole_words)]
+            assert got == expected, (text, whole_words)
+
+
 def random_texts(count: int, seed: int) -> list[str]:
     words = [
         "hoje", "amanhã", "depois de amanhã", "em", "daqui", "3", "dez", "dia", "dias", "esta",
@@ -228,13 +307,39 @@ def test_spans_agree_with_extract_all_on_any_text():
             assert datafala.parse(span.text, PT) == span.expr
 
 
-def test_word_characters_agree_with_python_on_every_code_point():
+def table_unicode_version() -> str:
     table = (ROOT / "src" / "lib" / "word_character_table.inc").read_text(encoding="utf-8")
-    version = re.search(r'kWordCharacterUnicodeVersion\[\] = "([0-9.]+)"', table).group(1)
-    if version != unicodedata.unidata_version:
-        pytest.skip(f"the table is of Unicode {version}, this Python's data of {unicodedata.unidata_version}")
+    return re.search(r'kWordCharacterUnicodeVersion\[\] = "([0-9.]+)"', table).group(1)
+
+
+def differences_file() -> pathlib.Path:
+    return ROOT / "tests" / "fixtures" / f"word_character_differences_{unicodedata.unidata_version}.txt"
+
+
+def known_differences() -> dict[int, bool]:
+    """The code points on which the table and this Python's Unicode data
+    are known to disagree, each with the table's answer: none when both are
+    of one version, else those of the checked-in file for this Python's."""
+    if table_unicode_version() == unicodedata.unidata_version:
+        return {}
+    if not differences_file().exists():
+        pytest.skip(f"the table is of Unicode {table_unicode_version()}, this Python's data of "
+                    f"{unicodedata.unidata_version}, and {differences_file().name} does not exist")
+    known = {}
+    for line in differences_file().read_text(encoding="utf-8").splitlines():
+        if line and not line.startswith("#"):
+            span, answer = line.split()
+            first, last = (int(end, 16) for end in span.split(".."))
+            known.update(dict.fromkeys(range(first, last + 1), answer == "word"))
+    return known
+
+
+def test_word_characters_agree_with_python_on_every_code_point():
+    known = known_differences()
+    assert all(word != is_word(chr(cp)) for cp, word in known.items())
     # "hoje" after each character, and before it: found exactly when the
-    # character is no word character.
+    # character is no word character, by this Python's data or, where they
+    # are known to differ, the table's.
     characters = [chr(cp) for cp in range(0x110000) if not 0xD800 <= cp <= 0xDFFF]
     for before in (True, False):
         pieces = [c + "hoje " if before else " hoje" + c for c in characters]
@@ -242,19 +347,31 @@ def test_word_characters_agree_with_python_on_every_code_point():
         found = {s.start for s in find_all(text, PT) if s.text == "hoje"}
         offset = 0
         for c, piece in zip(characters, pieces):
-            assert (offset + 1 in found) == (not is_word(c)), f"U+{ord(c):04X}"
+            word = known.get(ord(c), is_word(c))
+            assert (offset + 1 in found) == (not word), f"U+{ord(c):04X}"
             offset += len(piece)
 
 
-def test_word_character_table_is_generated_from_this_python(tmp_path):
-    table = (ROOT / "src" / "lib" / "word_character_table.inc").read_text(encoding="utf-8")
-    if f'"{unicodedata.unidata_version}"' not in table:
-        pytest.skip("the table is of another Unicode version than this Python's")
+def test_word_character_table_is_generated_from_this_python():
+    # The table on the Python of its Unicode version; the known differences
+    # on any other Python that has them.
+    same = table_unicode_version() == unicodedata.unidata_version
+    if not same and not differences_file().exists():
+        pytest.skip(f"no table or differences of Unicode {unicodedata.unidata_version} to check")
     done = subprocess.run(
-        [sys.executable, str(ROOT / "tools" / "gen_word_characters.py"), "--check"],
+        [sys.executable, str(ROOT / "tools" / "gen_word_characters.py"), "--check", *([] if same else ["--differences"])],
         capture_output=True, text=True, check=False,
     )
     assert done.returncode == 0, done.stderr
+
+
+def test_readme_names_the_tables_unicode_version_and_the_known_differences():
+    readme = (ROOT / "README.md").read_text(encoding="utf-8")
+    version = ".".join(table_unicode_version().split(".")[:2])
+    assert f"say in Unicode {version}," in readme
+    for path in sorted((ROOT / "tests" / "fixtures").glob("word_character_differences_*.txt")):
+        count = re.search(r"# The (\d+) code points", path.read_text(encoding="utf-8")).group(1)
+        assert f"differ on the {count} " in readme, path.name
 
 
 def test_datafala_need_not_be_imported_first(run_python):
@@ -280,6 +397,28 @@ def test_only_export_is_pyinit():
         [nm, "-D", "--defined-only", datafala_spans.__file__], capture_output=True, text=True, check=True
     )
     assert [line.split()[-1] for line in done.stdout.splitlines() if line.strip()] == ["PyInit_datafala_spans"]
+
+
+def test_link_check_covers_datafala_spans(tmp_path):
+    # tools/check-module-links.sh must refuse a datafala_spans that lacks a
+    # library datafala links: here a stand-in, an extension module of the
+    # standard library found first on the path under the name datafala_spans.
+    import zlib
+
+    def libraries(path):
+        done = subprocess.run(["ldd", path], capture_output=True, text=True, check=True)
+        return {line.split()[0] for line in done.stdout.splitlines() if line.strip()}
+
+    script = str(ROOT / "tools" / "check-module-links.sh")
+    (pattern, *_) = sorted(libraries(datafala.__file__) - libraries(zlib.__file__))
+    done = subprocess.run([script, sys.executable, pattern, pattern], capture_output=True, text=True, check=False)
+    assert (done.returncode, done.stdout.split()) == (0, [datafala.__file__, datafala_spans.__file__]), done.stderr
+    stand_in = tmp_path / ("datafala_spans" + pathlib.Path(zlib.__file__).name.removeprefix("zlib"))
+    shutil.copy(zlib.__file__, stand_in)
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [str(tmp_path), os.environ.get("PYTHONPATH")])))
+    done = subprocess.run([script, sys.executable, pattern, pattern], capture_output=True, text=True, env=env,
+                          check=False)
+    assert (done.returncode, done.stderr) == (1, f"error: {stand_in} is not linked with {pattern}\n")
 
 
 def test_chat_fixture_is_fresh_and_whole_words_remove_false_dates():

@@ -3,20 +3,23 @@
 //
 // A phrase begins with a form of an opening table, and is at least three
 // bytes long: a form of two bytes counts only with the space or tab that
-// must follow it. So a phrase can begin only where the next three bytes
-// are the first three of such a form (or two and a separator).
+// must follow it. So a phrase can begin only where the next four bytes
+// (kFilterBytes) are the first four of such a form, or a shorter form whole
+// and then its separator; a position past those that the form fixes lets
+// every byte through.
 //
 // The filter tests this for 32 bytes at a time with byte shuffles over
 // nibble tables. The forms are grouped by their first two bytes, and the
 // groups merged into eight classes, one bit of a class byte each; for each
-// of the three positions, a byte has bit k when its low nibble and its high
+// of the four positions, a byte has bit k when its low nibble and its high
 // nibble each occur among the bytes that the forms of class k have there. A
-// position is a candidate when one bit survives all three positions. The
+// position is a candidate when one bit survives all four positions. The
 // test lets through a superset of the real starts, which the grammar's walk
 // over the opening words then rejects cheaply. Which groups share a class
-// is chosen here, at compile time, to let through as few byte triples as
-// possible: a class lets through (low nibbles) x (high nibbles) bytes at
-// each position, so two groups are merged where the product grows least.
+// is chosen here, at compile time, to let through as few strings of four
+// bytes as possible: a class lets through (low nibbles) x (high nibbles)
+// bytes at each position, so two groups are merged where the product of
+// the four grows least.
 // The first bytes are ASCII, so every byte that the first position lets
 // through is too, and a candidate is always a character boundary.
 //
@@ -76,7 +79,7 @@ struct NibbleSets {
     return m;
   }
   // How many byte strings of kFilterBytes the class lets through.
-  constexpr std::uint64_t passed() const {  // at most 2^24
+  constexpr std::uint64_t passed() const {  // at most 2^32
     std::uint64_t n = 1;
     for (std::size_t p = 0; p < kFilterBytes; ++p) {
       n *= static_cast<std::uint64_t>(std::popcount(low[p])) * static_cast<std::uint64_t>(std::popcount(high[p]));

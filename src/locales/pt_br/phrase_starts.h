@@ -1,7 +1,7 @@
 // phrase_starts.h: where in a text a pt-BR phrase may begin.
 //
 // `phrase_starts_in_block` marks, 64 positions at a time and 32 bytes per
-// step where the machine allows, the positions whose next three bytes pass
+// step where the machine allows, the positions whose next four bytes pass
 // the filter of phrase_filter.h, so the text scan calls the grammar at a
 // few positions instead of at every character. A caller that wants fewer
 // positions (only those after a non-word character, say) ANDs its own mask

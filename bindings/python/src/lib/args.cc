@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/get_locale.h"
 #include "py_ref.h"
 
 namespace datafala::python {
@@ -145,6 +146,28 @@ bool convert_text_slow(const char* parameter, PyObject* object, std::string_view
   }
   out = std::string_view(data, static_cast<std::size_t>(size));
   return true;
+}
+
+namespace {
+
+template <class Grammar>
+const Grammar* found_or_raise(PyObject* object, const Grammar* grammar) {
+  if (grammar == nullptr) {
+    // %U: the name exactly as passed, whatever a str subclass's __str__ says.
+    PyRef message = PyRef::steal(PyUnicode_FromFormat("Unknown locale: %U", object));
+    if (message) PyErr_SetObject(PyExc_ValueError, message.get());
+  }
+  return grammar;
+}
+
+}  // namespace
+
+const LocaleParser* look_up_locale(PyObject* object, std::string_view name) {
+  return found_or_raise(object, get_locale(name));
+}
+
+const DayGrammar* look_up_everyday_locale(PyObject* object, std::string_view name) {
+  return found_or_raise(object, get_everyday_locale(name));
 }
 
 }  // namespace datafala::python

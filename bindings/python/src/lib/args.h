@@ -19,6 +19,9 @@
 #include <span>
 #include <string_view>
 
+#include "lib/day_grammar.h"
+#include "lib/locale_parser.h"
+
 namespace datafala::python {
 
 // A callable's name as shown in messages ("parse",
@@ -78,5 +81,11 @@ inline bool convert_text(const char* parameter, PyObject* object, std::string_vi
   }
   return convert_text_slow(parameter, object, out);
 }
+
+// The grammar of the locale `name`, converted from `object` (the argument
+// as passed); null with ValueError "Unknown locale: <object>" set when there
+// is none. Both modules look a locale up through this one function.
+const LocaleParser* look_up_locale(PyObject* object, std::string_view name);
+const DayGrammar* look_up_everyday_locale(PyObject* object, std::string_view name);
 
 }  // namespace datafala::python

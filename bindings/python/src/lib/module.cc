@@ -39,14 +39,8 @@ bool text_and_locale(const Signature<2>& signature, PyObject* const* args, Py_ss
   std::string_view locale_name;
   if (!convert_text("input", arguments[0], input)) return false;
   if (!convert_text("locale_name", arguments[1], locale_name)) return false;
-  grammar = get_locale(locale_name);
-  if (grammar == nullptr) {
-    // %U: the name exactly as passed, whatever a str subclass's __str__ says.
-    PyRef message = PyRef::steal(PyUnicode_FromFormat("Unknown locale: %U", arguments[1]));
-    if (message) PyErr_SetObject(PyExc_ValueError, message.get());
-    return false;
-  }
-  return true;
+  grammar = look_up_locale(arguments[1], locale_name);
+  return grammar != nullptr;
 }
 
 constexpr Signature<2> kParse{"parse", {"input", "locale_name"}};

@@ -28,15 +28,40 @@ PySpan* as_span(PyObject* self) { return reinterpret_cast<PySpan*>(self); }
 // The variants' names (kDayExprKinds), indexed like the variant; interned,
 // kept for good.
 std::array<PyObject*, std::size(kDayExprKinds)> g_kinds{};
+// A variant added without its name would leave an empty entry at the end.
+static_assert(
+    [] {
+      for (const std::string_view name : kDayExprKinds) {
+        if (name.empty()) return false;
+      }
+      return true;
+    }(),
+    "every alternative of DayExpr needs its kind name in kDayExprKinds");
 
 PyTypeObject* g_span_type = nullptr;     // one strong reference kept for good
 PyTypeObject* g_expr_type = nullptr;     // datafala's class; one reference kept for good
 
+// A span takes part in the garbage collector, as re.Match does: a str
+// subclass that keeps its own spans makes a cycle through `source`.
+int traverse(PyObject* self, visitproc visit, void* arg) {
+  Py_VISIT(Py_TYPE(self));  // an instance of a heap type refers to it
+  Py_VISIT(as_span(self)->source);
+  Py_VISIT(as_span(self)->text);
+  Py_VISIT(as_span(self)->expr);
+  return 0;
+}
+
+int clear(PyObject* self) {
+  Py_CLEAR(as_span(self)->source);
+  Py_CLEAR(as_span(self)->text);
+  Py_CLEAR(as_span(self)->expr);
+  return 0;
+}
+
 void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
-  Py_XDECREF(as_span(self)->source);
-  Py_XDECREF(as_span(self)->text);
-  Py_XDECREF(as_span(self)->expr);
+  PyObject_GC_UnTrack(self);
+  clear(self);
   type->tp_free(self);
   Py_DECREF(type);  // each instance of a heap type holds a reference to it
 }
@@ -47,6 +72,10 @@ PyObject* kind_of(const PySpan* span) { return g_kinds[span->value.index()]; }
 // null with an exception set on failure.
 PyObject* text_of(PySpan* span) {
   if (span->text == nullptr) {
+    if (span->source == nullptr) {  // cleared by the collector, as part of a cycle being freed
+      PyErr_SetString(PyExc_ReferenceError, "the span's text has been freed");
+      return nullptr;
+    }
     span->text = PyUnicode_Substring(span->source, span->start, span->end);  // exactly a str
   }
   return span->text;
@@ -161,6 +190,8 @@ PyType_Slot g_slots[] = {
     {Py_tp_doc, const_cast<char*>("A date phrase found in a text: where it lies, what it says.")},
     {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
     {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
+    {Py_tp_traverse, reinterpret_cast<void*>(traverse)},
+    {Py_tp_clear, reinterpret_cast<void*>(clear)},
     {Py_tp_repr, reinterpret_cast<void*>(repr)},
     {Py_tp_richcompare, reinterpret_cast<void*>(richcompare)},
     {Py_tp_members, g_members},
@@ -173,7 +204,7 @@ PyType_Spec g_spec = {
     "datafala_spans.Span",
     static_cast<int>(sizeof(PySpan)),
     0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_HAVE_GC,
     g_slots,
 };
 
@@ -220,7 +251,7 @@ PyTypeObject* span_type() {
 }
 
 PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const DayExpr& expr) {
-  PySpan* span = PyObject_New(PySpan, g_span_type);
+  PySpan* span = PyObject_GC_New(PySpan, g_span_type);
   if (span == nullptr) return nullptr;
   span->start = start;
   span->end = end;
@@ -228,6 +259,7 @@ PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const Day
   span->text = nullptr;
   span->expr = nullptr;
   ::new (static_cast<void*>(&span->value)) DayExpr(expr);
+  PyObject_GC_Track(span);  // once every field is set
   return reinterpret_cast<PyObject*>(span);
 }
 

@@ -25,8 +25,9 @@ namespace datafala::python {
 PyTypeObject* span_type();
 
 // A new Span: characters [start, end) of `source`, a str, which the span
-// keeps alive (as a regular expression's match keeps its string) and cuts
-// its `text` from at the first access. Only after span_type() has
+// keeps alive (as a regular expression's match keeps its string; like a
+// match, a span takes part in the garbage collector, so a str subclass that
+// keeps its own spans is freed) and cuts its `text` from at the first access. Only after span_type() has
 // succeeded. Null with an exception set on failure.
 PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const DayExpr& expr);
 

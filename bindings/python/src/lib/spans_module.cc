@@ -113,12 +113,6 @@ PyObject* span_list(PyObject* text, std::string_view input, const std::vector<Fo
   return list.release();
 }
 
-PyObject* unknown_locale(PyObject* name) {
-  PyRef message = PyRef::steal(PyUnicode_FromFormat("Unknown locale: %U", name));
-  if (message) PyErr_SetObject(PyExc_ValueError, message.get());
-  return nullptr;
-}
-
 PyObject* find_all(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     std::array<PyObject*, 4> arguments{};  // borrowed from the caller's vector
@@ -140,12 +134,12 @@ PyObject* find_all(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs
     }
     const ScanOptions options{whole_words};
     if (everyday) {
-      const DayGrammar* grammar = get_everyday_locale(locale_name);
-      if (grammar == nullptr) return unknown_locale(arguments[1]);
+      const DayGrammar* grammar = look_up_everyday_locale(arguments[1], locale_name);
+      if (grammar == nullptr) return nullptr;
       return span_list(arguments[0], input, extract_spans(input, *grammar, options));
     }
-    const LocaleParser* grammar = get_locale(locale_name);
-    if (grammar == nullptr) return unknown_locale(arguments[1]);
+    const LocaleParser* grammar = look_up_locale(arguments[1], locale_name);
+    if (grammar == nullptr) return nullptr;
     return span_list(arguments[0], input, extract_spans(input, *grammar, options));
   });
 }
