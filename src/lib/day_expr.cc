@@ -111,24 +111,23 @@ bool is_business_day(CalendarDate d) {
   return weekday_number(d.weekday()) < 5 && !is_brazilian_national_holiday(d);
 }
 
-// The business days of the whole of `year`.
+// The business days of the whole of `year`: its weekdays, less the fixed
+// holidays that fall on one and Good Friday (always a Friday, and once,
+// when Easter is on 23 April, the same day as 21 April). Constant time, so
+// a count of many years' business days walks years, not days.
 std::uint64_t business_days_in(std::int32_t year) {
-  const auto first = CalendarDate::from_ymd(year, 1, 1);
-  const auto last = CalendarDate::from_ymd(year, 12, 31);
-  const std::int64_t length = last->day_number() - first->day_number() + 1;
-  const unsigned w0 = weekday_number(first->weekday());
+  const CalendarDate first = *CalendarDate::from_ymd(year, 1, 1);
+  const std::int64_t length = CalendarDate::from_ymd(year, 12, 31)->day_number() - first.day_number() + 1;
+  const unsigned w0 = weekday_number(first.weekday());
   // 52 whole weeks hold 260 weekdays; the one or two days left over count
   // when they are weekdays.
   std::uint64_t weekdays = 260;
   for (std::int64_t k = 364; k < length; ++k) weekdays += (w0 + static_cast<unsigned>(k)) % 7 < 5;
-  static constexpr unsigned kFixed[][2] = {{1, 1}, {4, 21}, {5, 1}, {9, 7}, {10, 12}, {11, 2}, {11, 15}, {11, 20}, {12, 25}};
-  for (const auto& md : kFixed) {
-    const auto d = CalendarDate::from_ymd(year, md[0], md[1]);
-    if (d && is_brazilian_national_holiday(*d) && weekday_number(d->weekday()) < 5) --weekdays;
-  }
-  // Good Friday, always a Friday, unless it falls on 21 April, counted above.
+  static constexpr unsigned kFixed[][2] = {{1, 1}, {4, 21}, {5, 1}, {9, 7}, {10, 12}, {11, 2}, {11, 15}, {12, 25}};
+  for (const auto& md : kFixed) weekdays -= weekday_number(CalendarDate::from_ymd(year, md[0], md[1])->weekday()) < 5;
+  if (year >= 2024) weekdays -= weekday_number(CalendarDate::from_ymd(year, 11, 20)->weekday()) < 5;
   const auto easter = easter_sunday(year);
-  const bool good_friday_is_fixed = easter && easter->shifted(-2)->month() == 4 && easter->shifted(-2)->day() == 21;
+  const bool good_friday_is_fixed = easter && easter->month() == 4 && easter->day() == 23;
   return good_friday_is_fixed ? weekdays : weekdays - 1;
 }
 

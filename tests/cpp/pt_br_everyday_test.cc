@@ -122,12 +122,24 @@ TEST(EverydayScan, OpeningWalkNeverSkipsARuleThatMatches) {
   using namespace locales::pt_br::detail::everyday;
   std::vector<std::string> texts;
   for (const std::string& line : table_lines("everyday.tsv")) texts.push_back(unescape(split(line, "\t")[2]));
+  // And the same texts run into letters, digits, marks and punctuation.
+  const std::size_t table_texts = texts.size();
+  for (std::size_t i = 0; i < table_texts; ++i) {
+    for (const char* glue : {"x", "9", "_", "\u0301", "\u4e00", ".", "-", "\u00e9", "\u00d7"}) {
+      std::string joined;
+      for (const char c : texts[i]) {
+        joined += c;
+        if (c == ' ') joined += glue;
+      }
+      texts.push_back(joined + glue);
+    }
+  }
   for (const std::string& text : texts) {
     for (std::size_t pos = 0; pos < text.size(); ++pos) {
       const std::uint32_t openings = everyday_openings_at(text, pos);
       for (const EverydayRule& rule : kEverydayRules) {
         TextCursor cursor(text, pos);
-        if (rule.attempt(cursor)) {
+        if (rule.attempt(cursor, ~std::uint32_t{0})) {
           EXPECT_NE(openings & rule.opens_with, 0u) << rule.name << " at " << pos << " of " << text;
         }
       }

@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "../../lib/folding.h"
+#include "../../lib/word_characters.h"
 #include "everyday_grammar.h"
 #include "phrase_filter.h"
 #include "phrase_starts.h"
@@ -20,7 +21,7 @@ template <std::size_t I>
 ParseResult<DayExpr> choose_from(TextCursor& cursor, std::size_t start, std::uint32_t openings) {
   constexpr EverydayRule rule = kEverydayRules[I];
   if ((openings & rule.opens_with) != 0) {
-    auto result = rule.attempt(cursor);
+    auto result = rule.attempt(cursor, openings);
     if (result) return result;
     cursor.restore(start);
   }
@@ -82,37 +83,82 @@ struct Spellings {
         spell(form, 0, 0);
       }
     }
-    f.merge();
+    f.merge(2 * kNibbleClassBits);
   }
 };
 
-constexpr NibbleClasses kEverydayClasses = nibble_classes(Spellings().f);
-// The shortest phrases are two bytes: "hj", "6a".
-constexpr StartFilter kEverydayFilter{kEverydayClasses, any_byte_classes(kEverydayClasses), 2, 0x20};
+constexpr FilterClasses kEverydayGroups = Spellings().f;
+constexpr NibbleClasses kEverydayClasses = nibble_classes(kEverydayGroups);
+constexpr NibbleClasses kEverydayMoreClasses = nibble_classes(kEverydayGroups, kNibbleClassBits);
+// The shortest phrases are two bytes: "hj", "6a". Sixteen classes: the
+// everyday openings begin with many more letters than the exact ones.
+constexpr StartFilter kEverydayFilter{kEverydayClasses,      any_byte_classes(kEverydayClasses), 2, 0x20,
+                                      &kEverydayMoreClasses, any_byte_classes(kEverydayMoreClasses)};
+
+}  // namespace
+
+namespace {
+
+// The walk's class of each byte: an ASCII byte's folded character's, the
+// separators' one class, and kSlow for the bytes that begin a separator or
+// letter of two bytes (C2, C3).
+constexpr std::uint8_t kSlow = 0xFF;
+constexpr std::array<std::uint8_t, 256> kWalkClass = [] {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned b = 0; b < 128; ++b) {
+    const auto f = static_cast<unsigned char>(folding::ascii_lower(static_cast<unsigned char>(b)));
+    const bool separator = b == ' ' || b == '\t' || b == '\n' || b == '\r';
+    t[b] = kTrie.byte_class[separator ? ' ' : f];
+  }
+  t[0xC2] = kSlow;
+  t[0xC3] = kSlow;
+  return t;
+}();
+static_assert(decltype(kTrie)::kClasses < kSlow);
 
 }  // namespace
 
 std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos) {
   using Trie = decltype(kTrie);
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::uint32_t digit = pos < text.size() && p[pos] >= '0' && p[pos] <= '9' ? opens(kOpenDigit) : 0;
+  const std::uint8_t separator_class = kTrie.byte_class[' '];
+  // Rules match their opening words whole, so the tables that count are
+  // those of the forms passed where the next character is no word
+  // character (or the form ends in a full stop, which ends a word itself).
+  std::uint32_t whole = 0;
   std::size_t at = 0;
+  bool after_stop = false;
   while (pos < text.size()) {
-    unsigned char c = 0;
-    const std::size_t run = folding::separators_at(text, pos);
-    std::size_t length = run;
-    if (run != 0) {
-      c = ' ';
+    const unsigned char b = p[pos];
+    std::size_t k = kWalkClass[b];
+    std::size_t length = 1;
+    bool word = false;
+    if (k == kSlow) {
+      if (const std::size_t run = folding::separators_at(text, pos); run != 0) {
+        k = separator_class;
+        length = run;
+      } else {
+        const folding::Folded f = folding::fold_at(text, pos);
+        k = kTrie.byte_class[static_cast<unsigned char>(f.c)];
+        length = f.length;
+        word = f.c != 0 || word_character_at(text, pos);
+      }
+    } else if (k == separator_class) {
+      length = folding::separators_at(text, pos);
+    } else if (b < 0x80) {
+      word = (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == '_';
     } else {
-      const folding::Folded f = folding::fold_at(text, pos);
-      if (f.c == 0) break;
-      c = static_cast<unsigned char>(f.c);
-      length = f.length;
+      word = word_character_at(text, pos);
     }
-    const std::size_t child = kTrie.step[at + kTrie.byte_class[c]];
-    if (child == 0) break;
+    if (!word || after_stop) whole |= kTrie.reached[at / Trie::kClasses].matched;
+    const std::size_t child = kTrie.step[at + k];
+    if (child == 0) return whole | digit;
     at = child;
+    after_stop = b == '.';
     pos += length;
   }
-  return kTrie.reached[at / Trie::kClasses].matched;
+  return whole | kTrie.reached[at / Trie::kClasses].matched | digit;
 }
 
 }  // namespace detail::everyday

@@ -66,11 +66,12 @@ constexpr std::array<OpeningTable, kOpeningTableCount> everyday_openings(bool wr
   add_forms(t[kOpenPastDay], kPastDays, written);
   add_forms(t[kOpenForward], kForwardWords, written);
   add_forms(t[kOpenBack], kBackWords, written);
-  add_forms(t[kOpenNumber], kUnitNumbers, written);
-  add_forms(t[kOpenNumber], kTeenNumbers, written);
-  add_forms(t[kOpenNumber], kTens, written);
+  add_forms(t[kOpenNumber], kNumberWords, written);
   add_forms(t[kOpenNumber], kFirstDay, written);
-  for (const std::string_view d : kDigitForms) t[kOpenDigit].add(d);
+  // The digits open no form of the walk: a digit is tested for by itself.
+  if (written) {
+    for (const std::string_view d : kDigitForms) t[kOpenDigit].add(d);
+  }
   add_forms(t[kOpenOrdinal], kOrdinals, written);
   add_forms(t[kOpenLast], kLastWords, written);
   add_forms(t[kOpenDemonstrative], kDemonstratives, written);
@@ -87,18 +88,20 @@ inline constexpr std::array<OpeningTable, kOpeningTableCount> kEverydayOpeningsW
 struct EverydayRule {
   std::string_view name;
   std::uint32_t opens_with;  // a bit per opening table
-  ParseResult<DayExpr> (*attempt)(TextCursor&);
+  // The rule from the cursor; `openings` are the opening tables the walk
+  // saw there (a superset of those the rule can open with).
+  ParseResult<DayExpr> (*attempt)(TextCursor&, std::uint32_t openings);
 };
 
-ParseResult<DayExpr> named_day(TextCursor& cursor);
-ParseResult<DayExpr> past_named_day(TextCursor& cursor);
-ParseResult<DayExpr> period_ahead(TextCursor& cursor);
-ParseResult<DayExpr> period_back(TextCursor& cursor);
-ParseResult<DayExpr> number_first(TextCursor& cursor);
-ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor);
-ParseResult<DayExpr> weekday(TextCursor& cursor);
-ParseResult<DayExpr> next_week_weekday(TextCursor& cursor);
-ParseResult<DayExpr> day_of_month(TextCursor& cursor);
+ParseResult<DayExpr> named_day(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> past_named_day(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> period_ahead(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> period_back(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> number_first(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> weekday(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> next_week_weekday(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> day_of_month(TextCursor& cursor, std::uint32_t openings);
 
 // The order decides where two rules read the same start: a count before a
 // unit goes to the periods before the dates; an ordinal phrase before a
@@ -127,9 +130,9 @@ constexpr bool everyday_rules_and_openings_agree() {
 }
 static_assert(everyday_rules_and_openings_agree(), "a rule without an opening table, or an opening table no rule uses");
 
-// The opening tables some of whose forms begin at `pos`, whatever the case
-// and accents: bit t for table t. A superset of where a rule opening with
-// table t can succeed.
+// The opening tables some of whose forms begin at `pos` as whole words,
+// whatever the case and accents: bit t for table t. A superset of where a
+// rule opening with table t can succeed.
 std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos);
 
 }  // namespace datafala::locales::pt_br::detail::everyday

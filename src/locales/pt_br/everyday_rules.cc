@@ -42,10 +42,19 @@ template <class V, std::size_t N>
 std::size_t match(std::string_view text, std::size_t pos, const FoldedTable<V, N>& table, V* value = nullptr,
                   std::size_t* form = nullptr) {
   if (pos >= text.size()) return kNone;
-  const char first = folding::fold_at(text, pos).c;
-  if (first == 0) return kNone;
-  for (std::size_t i = 0; i < table.count; ++i) {
-    if (table.forms[i].bytes[0] != first) continue;
+  const folding::Folded first = folding::fold_at(text, pos);
+  const auto c = static_cast<unsigned char>(first.c);
+  if (c == 0 || c >= 128) return kNone;
+  // The second character, folded, turns most forms of the group away
+  // before they are matched in full.
+  char second = 0;
+  if (const std::size_t at = pos + first.length; at < text.size()) {
+    second = folding::separators_at(text, at) != 0 ? ' ' : folding::fold_at(text, at).c;
+  }
+  for (std::size_t k = table.bucket[c]; k < table.bucket[c + 1]; ++k) {
+    const std::size_t i = table.by_first[k];
+    const std::string_view folded = table.folded(i);
+    if (folded.size() > 1 && folded[1] != second) continue;
     const std::size_t end = whole_word(text, pos, table.form(i));
     if (end != kNone) {
       if (value != nullptr) *value = table.values[i];
@@ -56,12 +65,22 @@ std::size_t match(std::string_view text, std::size_t pos, const FoldedTable<V, N
   return kNone;
 }
 
+// Where a word of the folded set `words` ends as a whole word at `pos`,
+// whatever the text's accents; kNone when none does.
 template <std::size_t N>
-bool any_of(std::string_view text, std::size_t pos, const std::string_view (&words)[N]) {
-  for (const std::string_view w : words) {
-    if (whole_folded(text, pos, w) != kNone) return true;
+std::size_t match_folded(std::string_view text, std::size_t pos, const FoldedTable<Unit, N>& words) {
+  if (pos >= text.size()) return kNone;
+  const auto c = static_cast<unsigned char>(folding::fold_at(text, pos).c);
+  if (c == 0 || c >= 128) return kNone;
+  for (std::size_t k = words.bucket[c]; k < words.bucket[c + 1]; ++k) {
+    if (const std::size_t end = whole_folded(text, pos, words.folded(words.by_first[k])); end != kNone) return end;
   }
-  return false;
+  return kNone;
+}
+
+template <std::size_t N>
+bool any_of(std::string_view text, std::size_t pos, const FoldedTable<Unit, N>& words) {
+  return match_folded(text, pos, words) != kNone;
 }
 
 // After a separator run: where the next word begins, or kNone.
@@ -100,28 +119,22 @@ std::size_t count_at(std::string_view text, std::size_t pos, std::uint64_t& valu
     return end;
   }
   std::uint8_t v = 0;
-  if (std::size_t end = match(text, pos, kTens, &v); end != kNone) {
-    value = v;
+  const std::size_t end = match(text, pos, kNumberWords, &v);
+  if (end == kNone) return kNone;
+  value = v;
+  if (is_ten(v)) {
     // "vinte e um": a unit joined by "e".
     const std::size_t e = sep(text, end);
     const std::size_t u = e == kNone ? kNone : sep(text, whole_word(text, e, "e"));
     std::uint8_t unit = 0;
-    if (v < 100 && u != kNone) {
-      if (const std::size_t ue = match(text, u, kUnitNumbers, &unit); ue != kNone) {
+    if (u != kNone) {
+      if (const std::size_t ue = match(text, u, kNumberWords, &unit); ue != kNone && unit < 10) {
         value = v + unit;
         return ue;
       }
     }
-    return end;
   }
-  if (std::size_t end = match(text, pos, kTeenNumbers, &v); end != kNone) {
-    value = v;
-    return end;
-  }
-  if (std::size_t end = match(text, pos, kUnitNumbers, &v); end != kNone) {
-    value = v;
-    return end;
-  }
+  return end;
   return kNone;
 }
 
@@ -348,25 +361,16 @@ std::optional<WordBefore> word_before(std::string_view text, std::size_t pos) {
 }
 
 template <std::size_t N>
-bool word_before_in(std::string_view text, std::size_t pos, const std::string_view (&words)[N]) {
+bool word_before_in(std::string_view text, std::size_t pos, const FoldedTable<Unit, N>& words) {
   const std::optional<WordBefore> w = word_before(text, pos);
-  if (!w) return false;
-  for (const std::string_view word : words) {
-    if (folding::match_at(text, w->start, word) == w->end - w->start) return true;
-  }
-  return false;
+  return w && match_folded(text, w->start, words) == w->end;
 }
-
-// The words that join two weekdays into a range: "de segunda a sexta".
-inline constexpr std::string_view kRangeLinks[] = {"a", "ate"};
 
 // Whether the weekday form [pos, end) is one end of a range of weekdays,
 // "segunda a sexta" or "de segunda até sexta", which names no single day.
 bool in_weekday_range(std::string_view text, std::size_t pos, std::size_t end) {
-  for (const std::string_view l : kRangeLinks) {
-    if (const std::size_t e = whole_folded(text, sep(text, end), l); e != kNone && weekday_at(text, sep(text, e))) {
-      return true;
-    }
+  if (const std::size_t e = match_folded(text, sep(text, end), kRangeLinks); e != kNone && weekday_at(text, sep(text, e))) {
+    return true;
   }
   const std::optional<WordBefore> link = word_before(text, pos);
   if (!link || !word_before_in(text, pos, kRangeLinks)) return false;
@@ -442,7 +446,7 @@ std::optional<DayExpr> weekday_week(std::string_view text, std::size_t end, Week
 
 // --- Rules ----------------------------------------------------------------
 
-ParseResult<DayExpr> named_day(TextCursor& cursor) {
+ParseResult<DayExpr> named_day(TextCursor& cursor, std::uint32_t /*openings*/) {
   const std::string_view text = cursor.input();
   const std::size_t pos = cursor.position();
   NamedDay day{};
@@ -456,7 +460,7 @@ ParseResult<DayExpr> named_day(TextCursor& cursor) {
   return accept(cursor, end, day);
 }
 
-ParseResult<DayExpr> past_named_day(TextCursor& cursor) {
+ParseResult<DayExpr> past_named_day(TextCursor& cursor, std::uint32_t /*openings*/) {
   std::uint8_t back = 0;
   const std::size_t end = match(cursor.input(), cursor.position(), kPastDays, &back);
   if (end == kNone) return backtrack();
@@ -482,7 +486,7 @@ DayExpr offset(std::uint64_t count, PeriodUnit unit, bool back) {
 
 }  // namespace
 
-ParseResult<DayExpr> period_ahead(TextCursor& cursor) {
+ParseResult<DayExpr> period_ahead(TextCursor& cursor, std::uint32_t /*openings*/) {
   const std::string_view text = cursor.input();
   const std::size_t opening = match(text, cursor.position(), kForwardWords);
   if (opening == kNone) return backtrack();
@@ -498,7 +502,7 @@ ParseResult<DayExpr> period_ahead(TextCursor& cursor) {
   return accept(cursor, end, offset(count, unit, false));
 }
 
-ParseResult<DayExpr> period_back(TextCursor& cursor) {
+ParseResult<DayExpr> period_back(TextCursor& cursor, std::uint32_t /*openings*/) {
   const std::string_view text = cursor.input();
   const std::size_t opening = match(text, cursor.position(), kBackWords);
   if (opening == kNone) return backtrack();
@@ -511,21 +515,36 @@ ParseResult<DayExpr> period_back(TextCursor& cursor) {
   return accept(cursor, end, RelativeOffset{count, unit, true});
 }
 
-ParseResult<DayExpr> number_first(TextCursor& cursor) {
+ParseResult<DayExpr> number_first(TextCursor& cursor, std::uint32_t /*openings*/) {
   const std::string_view text = cursor.input();
   const std::size_t pos = cursor.position();
   // "3 dias atrás".
   std::uint64_t count = 0;
-  PeriodUnit unit{};
-  if (const std::size_t p = period(text, pos, count, unit); p != kNone) {
-    if (const std::size_t a = match(text, sep(text, p), kBackAfter); a != kNone) {
-      return accept(cursor, a, RelativeOffset{count, unit, true});
+  const std::size_t c = count_at(text, pos, count);
+  if (c != kNone) {
+    std::uint8_t u = 0;
+    if (const std::size_t p = match(text, sep(text, c), kUnits, &u); p != kNone) {
+      if (const std::size_t a = match(text, sep(text, p), kBackAfter); a != kNone) {
+        return accept(cursor, a, RelativeOffset{count, static_cast<PeriodUnit>(u), true});
+      }
+      return backtrack();
     }
-    return backtrack();
   }
-  // "17 de março", "17/3", "1º de maio", "dezessete de março".
+  // "17 de março", "17/3", "1º de maio", "dezessete de março". A day in
+  // words needs its month after "de"; "um" there is the article.
   unsigned day = 0;
-  const std::size_t d = day_number(text, pos, day, true);
+  std::size_t d = kNone;
+  if (is_digit(text, pos)) {
+    d = day_number(text, pos, day, false);
+  } else if (c != kNone) {
+    if (count >= 2 && count <= 31) {
+      d = c;
+      day = static_cast<unsigned>(count);
+    }
+  } else if (const std::size_t f = match(text, pos, kFirstDay); f != kNone) {
+    d = f;
+    day = 1;
+  }
   if (d == kNone) return backtrack();
   CalendarDay date{static_cast<std::uint8_t>(day)};
   const bool in_digits = is_digit(text, pos);
@@ -538,7 +557,7 @@ ParseResult<DayExpr> number_first(TextCursor& cursor) {
   return accept(cursor, end, date);
 }
 
-ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor) {
+ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor, std::uint32_t /*openings*/) {
   const std::string_view text = cursor.input();
   const std::size_t pos = cursor.position();
   std::uint8_t ordinal = 0;
@@ -578,11 +597,13 @@ ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor) {
   return backtrack();
 }
 
-ParseResult<DayExpr> weekday(TextCursor& cursor) {
+ParseResult<DayExpr> weekday(TextCursor& cursor, std::uint32_t openings) {
   const std::string_view text = cursor.input();
   const std::size_t pos = cursor.position();
   // A demonstrative with its separator: this week's, as in the exact grammar.
-  if (const std::size_t d = match(text, pos, kDemonstratives); d != kNone) {
+  if ((openings & opens(kOpenDemonstrative)) == 0) {
+    // No demonstrative here.
+  } else if (const std::size_t d = match(text, pos, kDemonstratives); d != kNone) {
     if (const std::size_t s = sep(text, d); s != kNone) {
       Weekday w{};
       if (const std::size_t e = match(text, s, kWeekdayNames, &w); e != kNone) {
@@ -591,7 +612,8 @@ ParseResult<DayExpr> weekday(TextCursor& cursor) {
       return backtrack();
     }
   }
-  const std::optional<WeekdayForm> form = weekday_at(text, pos);
+  if ((openings & (opens(kOpenWeekday) | opens(kOpenDigit))) == 0) return backtrack();
+  const std::optional<WeekdayForm> form = is_digit(text, pos) ? numeric_weekday(text, pos) : weekday_at(text, pos);
   if (!form) return backtrack();
   std::size_t end = form->end;
   if (auto week = weekday_week(text, form->end, form->weekday, end)) return accept(cursor, end, *week);
@@ -609,7 +631,7 @@ ParseResult<DayExpr> weekday(TextCursor& cursor) {
   return accept(cursor, form->end, ThisWeekWeekday{form->weekday});
 }
 
-ParseResult<DayExpr> next_week_weekday(TextCursor& cursor) {
+ParseResult<DayExpr> next_week_weekday(TextCursor& cursor, std::uint32_t /*openings*/) {
   const std::string_view text = cursor.input();
   const std::size_t n = match(text, cursor.position(), kNextWords);
   if (n == kNone) return backtrack();
@@ -618,7 +640,7 @@ ParseResult<DayExpr> next_week_weekday(TextCursor& cursor) {
   return accept(cursor, form->end, NextWeekWeekday{form->weekday});
 }
 
-ParseResult<DayExpr> day_of_month(TextCursor& cursor) {
+ParseResult<DayExpr> day_of_month(TextCursor& cursor, std::uint32_t /*openings*/) {
   const std::string_view text = cursor.input();
   std::size_t pos = cursor.position();
   // "próximo dia 20".

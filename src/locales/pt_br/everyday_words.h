@@ -48,12 +48,31 @@ struct FoldedTable {
   // Form i as written, and folded.
   constexpr std::string_view form(std::size_t i) const { return written[i]; }
   constexpr std::string_view folded(std::size_t i) const { return forms[i].view(); }
+
+  // The forms grouped by folded first character, each group in table
+  // order: forms by_first[bucket[c]] to by_first[bucket[c + 1]] begin with
+  // c. Forms that begin with different characters never both match, so
+  // trying one group in order is trying the table in order.
+  std::array<std::uint8_t, 129> bucket{};
+  std::array<std::uint8_t, N> by_first{};
+
+  constexpr void index() {
+    std::size_t n = 0;
+    for (std::size_t c = 0; c < 128; ++c) {
+      bucket[c] = static_cast<std::uint8_t>(n);
+      for (std::size_t i = 0; i < count; ++i) {
+        if (static_cast<unsigned char>(forms[i].bytes[0]) == c) by_first[n++] = static_cast<std::uint8_t>(i);
+      }
+    }
+    bucket[128] = static_cast<std::uint8_t>(n);
+  }
 };
 
 template <class V, std::size_t N>
 constexpr FoldedTable<V, N> fold_table(const WordTable<V, N>& table) {
   FoldedTable<V, N> t;
   for (const auto& f : table.forms) t.add(f.text, f.value);
+  t.index();
   return t;
 }
 
@@ -61,6 +80,7 @@ template <class V, std::size_t N>
 constexpr FoldedTable<V, N> table(const WordForm<V> (&forms)[N]) {
   FoldedTable<V, N> t;
   for (const auto& f : forms) t.add(f.text, f.value);
+  t.index();
   return t;
 }
 
@@ -106,20 +126,19 @@ inline constexpr auto kUnits = table<std::uint8_t>({
     {"dias", 0}, {"dia", 0}, {"semanas", 1}, {"semana", 1}, {"meses", 2}, {"m\u00eas", 2}, {"anos", 3}, {"ano", 3},
 });
 
-// Counts in words. "um"/"uma" and "dois"/"duas" by gender; tens join their
-// units with "e" ("vinte e um"), read by the number rule.
-inline constexpr auto kUnitNumbers = table<std::uint8_t>({
+// Counts in words, in one table: the tens first ("setenta" before "sete",
+// "noventa" before "nove"), then the teens, then the units. "um"/"uma" and
+// "dois"/"duas" by gender; a ten joins a unit with "e" ("vinte e um"),
+// read by the count rule.
+inline constexpr auto kNumberWords = table<std::uint8_t>({
+    {"vinte", 20}, {"trinta", 30}, {"quarenta", 40}, {"cinquenta", 50}, {"sessenta", 60},
+    {"setenta", 70}, {"oitenta", 80}, {"noventa", 90}, {"cem", 100},
+    {"dezessete", 17}, {"dezesseis", 16}, {"dezenove", 19}, {"dezoito", 18}, {"dez", 10}, {"onze", 11},
+    {"doze", 12}, {"treze", 13}, {"quatorze", 14}, {"catorze", 14}, {"quinze", 15},
     {"uma", 1}, {"um", 1}, {"dois", 2}, {"duas", 2}, {"tr\u00eas", 3}, {"quatro", 4}, {"cinco", 5},
     {"seis", 6}, {"sete", 7}, {"oito", 8}, {"nove", 9},
 });
-inline constexpr auto kTeenNumbers = table<std::uint8_t>({
-    {"dezessete", 17}, {"dezesseis", 16}, {"dezenove", 19}, {"dezoito", 18}, {"dez", 10}, {"onze", 11},
-    {"doze", 12}, {"treze", 13}, {"quatorze", 14}, {"catorze", 14}, {"quinze", 15},
-});
-inline constexpr auto kTens = table<std::uint8_t>({
-    {"vinte", 20}, {"trinta", 30}, {"quarenta", 40}, {"cinquenta", 50}, {"sessenta", 60},
-    {"setenta", 70}, {"oitenta", 80}, {"noventa", 90}, {"cem", 100},
-});
+constexpr bool is_ten(std::uint8_t v) { return v >= 20 && v < 100 && v % 10 == 0; }
 
 // The day of a date in words: "primeiro de maio".
 inline constexpr auto kFirstDay = table<std::uint8_t>({{"primeiro", 1}});
@@ -139,13 +158,20 @@ inline constexpr auto kRelativeMonths = table<std::uint8_t>({
 inline constexpr auto kBackAfter = table<Unit>({{"atr\u00e1s", {}}});
 inline constexpr auto kBusiness = table<Unit>({{"\u00fateis", {}}, {"\u00fatil", {}}});
 
-// The lists below are folded: they match whatever the accents.
+// The word sets below are folded: they match whatever the accents.
+template <std::size_t N>
+constexpr FoldedTable<Unit, N> word_set(const std::string_view (&words)[N]) {
+  FoldedTable<Unit, N> t;
+  for (const std::string_view w : words) t.add(w, {});
+  t.index();
+  return t;
+}
 
 // The words after an ambiguous weekday form ("segunda", "sexta", "6a")
 // that make it a day: what follows a day in a sentence (a pronoun, a
 // preposition, a conjunction, an adverb of time) and never the noun that
 // an ordinal goes with ("segunda vez", "quinta série").
-inline constexpr std::string_view kDayFollowers[] = {
+inline constexpr std::string_view kDayFollowerWords[] = {
     "a", "a gente", "agora", "ai", "as", "ate", "cedo", "com", "de", "do", "da", "e", "ela", "elas", "ele",
     "eles", "em", "entao", "esta", "eu", "fica", "ja", "la", "mas", "me", "na", "nao", "no", "nos", "ou",
     "pela", "pelo", "para", "pode", "pois", "pra", "que", "se", "sem", "so", "ta", "tambem", "te", "tem",
@@ -154,13 +180,21 @@ inline constexpr std::string_view kDayFollowers[] = {
 
 // The words before an ambiguous weekday form that make it an ordinal or a
 // noun: "pela segunda vez", "uma segunda chance", "o dom", "toda segunda".
-inline constexpr std::string_view kOrdinalLeaders[] = {
+inline constexpr std::string_view kOrdinalLeaderWords[] = {
     "o", "os", "um", "uma", "uns", "umas", "pela", "pelas", "pelo", "pelos", "da", "das",
     "do", "dos", "sua", "suas", "seu", "seus", "minha", "meu", "nossa", "nosso", "tua", "teu",
     "toda", "todas", "todo", "todos", "cada",
 };
 
 // The words before a fraction that make it a score, not a day: "nota 9/10".
-inline constexpr std::string_view kScoreWords[] = {"nota", "notas", "placar", "pontuacao", "avaliacao"};
+inline constexpr std::string_view kScoreWordList[] = {"nota", "notas", "placar", "pontuacao", "avaliacao"};
+
+// The words that join two weekdays into a range: "de segunda a sexta".
+inline constexpr std::string_view kRangeLinkWords[] = {"a", "ate"};
+
+inline constexpr auto kDayFollowers = word_set(kDayFollowerWords);
+inline constexpr auto kOrdinalLeaders = word_set(kOrdinalLeaderWords);
+inline constexpr auto kScoreWords = word_set(kScoreWordList);
+inline constexpr auto kRangeLinks = word_set(kRangeLinkWords);
 
 }  // namespace datafala::locales::pt_br::detail::everyday

@@ -133,10 +133,10 @@ struct FilterClasses {
   }
 
   // Merge the two classes whose union lets through the fewest more strings,
-  // until kNibbleClassBits are left.
-  constexpr void merge() {
+  // until `target` are left.
+  constexpr void merge(std::size_t target = kNibbleClassBits) {
     classes = groups;
-    while (classes > kNibbleClassBits) {
+    while (classes > target) {
       std::size_t best_a = 0, best_b = 1;
       std::int64_t best = INT64_MAX;
       for (std::size_t a = 0; a < classes; ++a) {
@@ -199,10 +199,11 @@ constexpr bool fits_nibble_filter(const std::array<OpeningTable, T>& tables) {
          forms_begin_with_ascii(tables);
 }
 
-constexpr NibbleClasses nibble_classes(const FilterClasses& f) {
+// Classes [first, first + 8) of `f` as the bits of one table set.
+constexpr NibbleClasses nibble_classes(const FilterClasses& f, std::size_t first = 0) {
   NibbleClasses c;
-  for (std::size_t k = 0; k < f.classes; ++k) {
-    const auto bit = static_cast<std::uint8_t>(1u << k);
+  for (std::size_t k = first; k < f.classes && k < first + kNibbleClassBits; ++k) {
+    const auto bit = static_cast<std::uint8_t>(1u << (k - first));
     for (std::size_t p = 0; p < kFilterBytes; ++p) {
       for (std::size_t n = 0; n < 16; ++n) {
         if ((f.sets[k].low[p] >> n) & 1u) c.low[p][n] |= bit;

@@ -19,10 +19,13 @@ const StartFilter kExactFilter{kNibbleClasses, kAnyByteClasses, kMinPhraseBytes,
 inline bool candidate_at(const StartFilter& f, const unsigned char* p, std::size_t available) {
   if (available < f.min_bytes) return false;
   std::uint8_t bits = 0xFF;
+  std::uint8_t more = f.more != nullptr ? 0xFF : 0;
   for (std::size_t i = 0; i < kFilterBytes; ++i) {
-    bits &= i < available ? byte_class(f.classes, i, static_cast<unsigned char>(p[i] | f.fold)) : f.any_byte[i];
+    const auto b = static_cast<unsigned char>(p[i] | f.fold);
+    bits &= i < available ? byte_class(f.classes, i, b) : f.any_byte[i];
+    if (f.more != nullptr) more &= i < available ? byte_class(*f.more, i, b) : f.any_byte_more[i];
   }
-  return bits != 0;
+  return (bits | more) != 0;
 }
 
 // Whether the byte before p, at offset `pos` of the text, ends a letter or
@@ -93,32 +96,40 @@ DATAFALA_AVX2 std::uint32_t after_word_bytes_avx2(const unsigned char* p) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(letter, digit), latin1)));
 }
 
-// Candidates among the 32 positions from p. Reads p[0] to p[31 + kFilterBytes - 1],
-// and with whole words p[-2] and p[-1].
-template <bool kWholeWords>
-DATAFALA_AVX2 std::uint32_t candidates_avx2(const Avx2Tables& t, const unsigned char* p, __m256i fold) {
+// The class bits that survive all kFilterBytes positions from p.
+DATAFALA_AVX2 __m256i surviving_avx2(const Avx2Tables& t, const unsigned char* p, __m256i fold) {
   __m256i hits = classify_avx2(t, 0, p, fold);
   for (std::size_t i = 1; i < kFilterBytes; ++i) hits = _mm256_and_si256(hits, classify_avx2(t, i, p + i, fold));
+  return hits;
+}
+
+// Candidates among the 32 positions from p, by the tables `t` and, with
+// kMore, `more` too. Reads p[0] to p[31 + kFilterBytes - 1], and with whole
+// words p[-2] and p[-1].
+template <bool kWholeWords, bool kMore>
+DATAFALA_AVX2 std::uint32_t candidates_avx2(const Avx2Tables& t, const Avx2Tables& more, const unsigned char* p,
+                                            __m256i fold) {
+  __m256i hits = surviving_avx2(t, p, fold);
+  if constexpr (kMore) hits = _mm256_or_si256(hits, surviving_avx2(more, p, fold));
   const __m256i none = _mm256_cmpeq_epi8(hits, _mm256_setzero_si256());
   std::uint32_t found = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
   if constexpr (kWholeWords) found &= ~after_word_bytes_avx2(p);
   return found;
 }
 
-// Candidates among the 64 positions from p. Reads p[0] to p[63 + kFilterBytes - 1].
-template <bool kWholeWords>
-DATAFALA_AVX2 std::uint64_t block_mask_avx2(const Avx2Tables& t, const unsigned char* p, __m256i fold) {
-  return candidates_avx2<kWholeWords>(t, p, fold) | std::uint64_t{candidates_avx2<kWholeWords>(t, p + 32, fold)} << 32;
-}
-
 // The masks of `count` blocks from p. Reads p[0] to p[64 * count + kFilterBytes - 2],
 // and with whole words p[-2] and p[-1].
-template <bool kWholeWords>
-__attribute__((target("avx2"))) void block_masks_avx2(const NibbleClasses& c, std::uint8_t fold_byte,
-                                                      const unsigned char* p, std::uint64_t* out, std::size_t count) {
-  const Avx2Tables t = load_tables_avx2(c);
-  const __m256i fold = _mm256_set1_epi8(static_cast<char>(fold_byte));
-  for (std::size_t k = 0; k < count; ++k) out[k] = block_mask_avx2<kWholeWords>(t, p + 64 * k, fold);
+template <bool kWholeWords, bool kMore>
+__attribute__((target("avx2"))) void block_masks_avx2(const StartFilter& f, const unsigned char* p,
+                                                      std::uint64_t* out, std::size_t count) {
+  const Avx2Tables t = load_tables_avx2(f.classes);
+  const Avx2Tables more = load_tables_avx2(kMore ? *f.more : f.classes);
+  const __m256i fold = _mm256_set1_epi8(static_cast<char>(f.fold));
+  for (std::size_t k = 0; k < count; ++k) {
+    const unsigned char* block = p + 64 * k;
+    out[k] = candidates_avx2<kWholeWords, kMore>(t, more, block, fold) |
+             std::uint64_t{candidates_avx2<kWholeWords, kMore>(t, more, block + 32, fold)} << 32;
+  }
   // Leave the wide registers clean before running scalar code: with their
   // upper halves dirty, later SSE code stalls on some processors.
   _mm256_zeroupper();
@@ -157,15 +168,16 @@ void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view
   const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + block_start;
 #if defined(__x86_64__)
   if (kHasAvx2 && whole > 0) {
+    const bool more = filter.more != nullptr;
     if (whole_words) {
-      block_masks_avx2<true>(filter.classes, filter.fold, p, out, whole);
+      (more ? block_masks_avx2<true, true> : block_masks_avx2<true, false>)(filter, p, out, whole);
     } else {
-      block_masks_avx2<false>(filter.classes, filter.fold, p, out, whole);
+      (more ? block_masks_avx2<false, true> : block_masks_avx2<false, false>)(filter, p, out, whole);
     }
     k = whole;
   }
 #elif defined(__aarch64__)
-  if (filter.fold == 0 && !whole_words) {
+  if (filter.fold == 0 && !whole_words && filter.more == nullptr) {
     for (; k < whole; ++k) out[k] = neon::candidates64(p + 64 * k, filter.classes.low, filter.classes.high);
   }
 #else

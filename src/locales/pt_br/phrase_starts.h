@@ -26,12 +26,16 @@ namespace datafala::locales::pt_br::detail {
 // fewest bytes a phrase has, and what each byte is ORed with before it is
 // classified (0x20 turns ASCII capitals and the second byte of Latin-1
 // capitals into their lower-case forms, so a table of lower-case spellings
-// serves every case).
+// serves every case). `more`, when set, holds eight classes more (16-bit
+// classes, a second pair of shuffles per position): a position passes when
+// some class of either set lets it through.
 struct StartFilter {
   const NibbleClasses& classes;
   std::array<std::uint8_t, kFilterBytes> any_byte;
   std::size_t min_bytes;
   std::uint8_t fold;
+  const NibbleClasses* more = nullptr;
+  std::array<std::uint8_t, kFilterBytes> any_byte_more{};
 };
 
 // The masks of `count` consecutive blocks from `block_start` by `filter`,
