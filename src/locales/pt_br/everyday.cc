@@ -99,29 +99,39 @@ constexpr StartFilter kEverydayFilter{kEverydayClasses,      any_byte_classes(kE
 
 namespace {
 
-// The walk's class of each byte: an ASCII byte's folded character's, the
-// separators' one class, and kSlow for the bytes that begin a separator or
-// letter of two bytes (C2, C3).
-constexpr std::uint8_t kSlow = 0xFF;
-constexpr std::array<std::uint8_t, 256> kWalkClass = [] {
-  std::array<std::uint8_t, 256> t{};
+// What the walk needs of each byte: its folded character's class in the
+// trie, and what kind of byte it is.
+enum class ByteKind : std::uint8_t {
+  Word,       // an ASCII letter, digit or "_"
+  Other,      // any other ASCII byte but a separator
+  Separator,  // space, tab, line feed, carriage return
+  Slow,       // any other byte: a letter, a no-break space, anything else
+};
+struct WalkByte {
+  std::uint8_t trie_class;
+  ByteKind kind;
+};
+
+constexpr std::array<WalkByte, 256> kWalkBytes = [] {
+  std::array<WalkByte, 256> t{};
+  for (unsigned b = 0; b < 256; ++b) t[b] = {0, ByteKind::Slow};
   for (unsigned b = 0; b < 128; ++b) {
     const auto f = static_cast<unsigned char>(folding::ascii_lower(static_cast<unsigned char>(b)));
     const bool separator = b == ' ' || b == '\t' || b == '\n' || b == '\r';
-    t[b] = kTrie.byte_class[separator ? ' ' : f];
+    const bool word = (f >= 'a' && f <= 'z') || (b >= '0' && b <= '9') || b == '_';
+    t[b] = {kTrie.byte_class[separator ? ' ' : f],
+            separator ? ByteKind::Separator : word ? ByteKind::Word : ByteKind::Other};
   }
-  t[0xC2] = kSlow;
-  t[0xC3] = kSlow;
   return t;
 }();
-static_assert(decltype(kTrie)::kClasses < kSlow);
 
 }  // namespace
 
 std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos) {
   using Trie = decltype(kTrie);
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-  const std::uint32_t digit = pos < text.size() && p[pos] >= '0' && p[pos] <= '9' ? opens(kOpenDigit) : 0;
+  const std::size_t size = text.size();
+  const std::uint32_t digit = pos < size && p[pos] >= '0' && p[pos] <= '9' ? opens(kOpenDigit) : 0;
   const std::uint8_t separator_class = kTrie.byte_class[' '];
   // Rules match their opening words whole, so the tables that count are
   // those of the forms passed where the next character is no word
@@ -129,12 +139,14 @@ std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos) {
   std::uint32_t whole = 0;
   std::size_t at = 0;
   bool after_stop = false;
-  while (pos < text.size()) {
-    const unsigned char b = p[pos];
-    std::size_t k = kWalkClass[b];
+  while (pos < size) {
+    const WalkByte w = kWalkBytes[p[pos]];
+    std::size_t k = w.trie_class;
     std::size_t length = 1;
-    bool word = false;
-    if (k == kSlow) {
+    bool word = w.kind == ByteKind::Word;
+    if (w.kind == ByteKind::Separator) {
+      length = folding::separators_at(text, pos);
+    } else if (w.kind == ByteKind::Slow) {
       if (const std::size_t run = folding::separators_at(text, pos); run != 0) {
         k = separator_class;
         length = run;
@@ -144,18 +156,12 @@ std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos) {
         length = f.length;
         word = f.c != 0 || word_character_at(text, pos);
       }
-    } else if (k == separator_class) {
-      length = folding::separators_at(text, pos);
-    } else if (b < 0x80) {
-      word = (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z') || b == '_';
-    } else {
-      word = word_character_at(text, pos);
     }
     if (!word || after_stop) whole |= kTrie.reached[at / Trie::kClasses].matched;
     const std::size_t child = kTrie.step[at + k];
     if (child == 0) return whole | digit;
     at = child;
-    after_stop = b == '.';
+    after_stop = p[pos] == '.';
     pos += length;
   }
   return whole | kTrie.reached[at / Trie::kClasses].matched | digit;
