@@ -21,27 +21,33 @@ LOCALE = "pt-BR"
 FIXTURE = Path(__file__).resolve().parent.parent / "tests" / "fixtures" / "chat_messages.jsonl"
 
 
-def loop_find_all(text: str, whole_words: bool):
+def loop_find_all(text: str, whole_words: bool, grammar: str = "exact"):
     def loop(n, find_all=datafala_spans.find_all, text=text, locale=LOCALE, whole=whole_words,
-             repeat=itertools.repeat):
+             grammar=grammar, repeat=itertools.repeat):
         for _ in repeat(None, n):
-            find_all(text, locale, whole_words=whole)
+            find_all(text, locale, whole_words=whole, grammar=grammar)
     return loop
 
 
 def throughput_section(report, s, texts, paired, loop_extract_all, cell, ratio_cell, verdict) -> None:
     section = "find_all (datafala_spans) against extract_all, same texts"
     for t in texts:
-        plain = len(datafala_spans.find_all(t.text, LOCALE, whole_words=False))
-        whole = len(datafala_spans.find_all(t.text, LOCALE))
-        for whole_words, count, goal, bound in ((False, plain, "≤ 1.3x", 1.3), (True, whole, "≤ 1.0x", 1.0)):
-            p = paired(loop_find_all(t.text, whole_words), loop_extract_all(t.text), s.repeats, s.target)
+        plain = len(datafala_spans.find_all(t.text, LOCALE, whole_words=False, grammar="exact"))
+        whole = len(datafala_spans.find_all(t.text, LOCALE, grammar="exact"))
+        everyday = len(datafala_spans.find_all(t.text, LOCALE))
+        rows = (
+            (False, "exact", f"`find_all(whole_words=False, grammar=\"exact\")` over {t.label} ({plain} spans)",
+             "≤ 1.3x", 1.3),
+            (True, "exact", f"`find_all(grammar=\"exact\")` over {t.label} ({whole} spans)", "≤ 1.0x", 1.0),
+            (True, "everyday", f"`find_all()`, everyday grammar, over {t.label} ({everyday} spans)",
+             "1.0x (bound 1.5x)", 1.5),
+        )
+        for whole_words, grammar, label, goal, bound in rows:
+            p = paired(loop_find_all(t.text, whole_words, grammar), loop_extract_all(t.text), s.repeats, s.target)
             speed = p.subject.inverse(t.utf8_bytes / 1e6)
             theirs = p.baseline.inverse(t.utf8_bytes / 1e6)
-            report.add(section, f"`find_all(whole_words={whole_words})` over {t.label} ({count} spans)",
-                       cell(speed, "MB/s"), cell(theirs, "MB/s") + " extract_all",
-                       ratio_cell(p.ratio) + " of extract_all's time", goal,
-                       verdict(p.ratio.median <= bound))
+            report.add(section, label, cell(speed, "MB/s"), cell(theirs, "MB/s") + " extract_all",
+                       ratio_cell(p.ratio) + " of extract_all's time", goal, verdict(p.ratio.median <= bound))
     report.notes.append(
         "find_all builds one Span per phrase (its text is cut at the first access), extract_all one "
         "HumanDateExpr; with "

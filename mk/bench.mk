@@ -39,3 +39,4 @@ bench: bench-system-packages bench-requirements bench-core
 	@uptime
 	$(VENV_PY) bench/run.py --core-bench $(BENCH_BUILD)/bench/datafala_core_bench \
 	  --work-dir $(BENCH_BUILD) --results bench/results.md --chart bench/throughput.png $(BENCH_ARGS)
+	$(VENV_PY) bench/accuracy.py --write $(if $(findstring --quick,$(BENCH_ARGS)),--quick,)
