@@ -64,6 +64,7 @@ help:
 	@echo 'make bench         benchmarks against peers; writes bench/results.md (BENCH_ARGS=--quick)'
 	@echo 'make fuzz          libFuzzer targets under ASan+UBSan for FUZZ_SECONDS each'
 	@echo 'make fuzz-smoke    replay the fuzz corpus, then a short fuzz run of each target'
+	@echo 'make asan-ctest    the C++ tests under ASan+UBSan (preset asan-ubsan), but the slow sweep'
 	@echo 'make sanitize      pytest against the module built with ASan+UBSan'
 	@echo 'make packaging-test, make readme-test, make cpp-example, make leak-check'
 	@echo 'make arm64-test    C++ tests and fuzz replay cross-built for AArch64, under qemu-aarch64'

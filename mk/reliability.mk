@@ -5,6 +5,8 @@
 #   make fuzz-smoke   replay fuzz/corpus and fuzz/regressions through every
 #                     target (default compiler, ASan + UBSan), then fuzz each
 #                     target for FUZZ_SMOKE_SECONDS; part of `make test`
+#   make asan-ctest   the C++ tests under ASan and UBSan (the asan-ubsan preset),
+#                     but the slow sweep; part of `make test`
 #   make sanitize     the pytest suite against the module built with ASan and
 #                     UBSan, in $(VENV_ROOT)/sanitize-<major.minor>
 #
@@ -47,6 +49,14 @@ fuzz-replay: venv-tools
 fuzz-smoke: fuzz-replay fuzz-build
 	$(fuzz_sh) run $(FUZZ_SMOKE_SECONDS) $(FUZZ_TARGETS)
 
+# The C++ tests built with AddressSanitizer and UndefinedBehaviorSanitizer
+# (the asan-ubsan preset), all but the slow calendar sweep.
+.PHONY: asan-ctest
+asan-ctest: test-system-packages venv-tools
+	$(VENV_BIN)/cmake --preset asan-ubsan -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV_BIN))/ninja
+	$(VENV_BIN)/cmake --build --preset asan-ubsan -j $(JOBS)
+	$(VENV_BIN)/ctest --preset asan-ubsan -j $(JOBS) -LE slow
+
 .PHONY: sanitize
 sanitize:
 	$(need_pythons)
@@ -54,4 +64,4 @@ sanitize:
 	tools/sanitize.sh $(SANITIZE_VENV) $(PYTEST_ARGS)
 
 # `make test` runs these after the C++ and Python tests.
-EXTRA_TEST_TARGETS += fuzz-smoke sanitize
+EXTRA_TEST_TARGETS += asan-ctest fuzz-smoke sanitize

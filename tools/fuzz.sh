@@ -112,7 +112,7 @@ cmd_run() {
     echo "== fuzzing $target for ${seconds}s (log: $log)"
     rc=0
     "$fuzz_build/fuzz/$target" "$corpus" "fuzz/corpus/$target" \
-      -max_total_time="$seconds" -max_len=256 -timeout=10 \
+      -max_total_time="$seconds" -max_len=4096 -timeout=10 \
       -dict=fuzz/pt_br.dict -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "${extra[@]}" >"$log" 2>&1 || rc=$?
     execs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"

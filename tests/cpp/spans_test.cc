@@ -229,3 +229,52 @@ TEST(Utf8, OverlongSurrogateAndTooLargeFormsAreInvalid) {
 
 }  // namespace
 }  // namespace datafala
+
+namespace datafala {
+namespace {
+
+// Texts of 1 to 64 KB with a phrase across every boundary at which the scan
+// reads its next batch of masks (16 blocks of 64 bytes) and across block
+// boundaries in between: the fast scans of both grammars find what the
+// scans of every position find.
+TEST(LongTexts, PhrasesAcrossEveryMaskReload) {
+  const char* filler[] = {"texto ", "ação ", "\u00e9 ", "aqui ", "consegue ", "\U0001F600 ", "quando ", "x",
+                          "\n", "1234 ", "ter ", "se "};
+  const char* phrases[] = {"pr\u00f3xima sexta", "depois de amanh\u00e3", "em 12 dias", "Sexta que vem",
+                           "dia 20/12", "primeira segunda-feira de mar\u00e7o", "ontem", "17/03/2025"};
+  const LocaleParser& exact = *get_locale("pt-BR");
+  const DayGrammar& everyday = *get_everyday_locale("pt-BR");
+  std::mt19937 random(64);
+  for (const std::size_t size : {1100u, 4096u, 16384u, 65536u}) {
+    for (const std::size_t boundary_step : {64u, 1024u}) {
+      std::string text;
+      std::size_t next_boundary = boundary_step;
+      std::size_t phrase = 0;
+      while (text.size() < size) {
+        const std::string_view p = phrases[phrase % std::size(phrases)];
+        // Put the phrase so that it starts 1 to p.size() - 1 bytes before the boundary.
+        const std::size_t before = 1 + random() % (p.size() - 1);
+        while (text.size() + before < next_boundary) text += filler[random() % std::size(filler)];
+        if (text.size() + before > next_boundary) text.resize(next_boundary - before);
+        text += " ";
+        text += p;
+        text += " ";
+        ++phrase;
+        next_boundary += boundary_step;
+      }
+      // Cutting the filler may leave a broken character: the scans take any bytes.
+      EXPECT_EQ(extract_all(text, exact), extract_all_reference(text, exact)) << size;
+      for (const bool whole : {false, true}) {
+        EXPECT_EQ(extract_spans(text, exact, ScanOptions{whole}), extract_spans_reference(text, exact, ScanOptions{whole}))
+            << size << " " << whole;
+        EXPECT_EQ(extract_spans(text, everyday, ScanOptions{whole}),
+                  extract_spans_reference(text, everyday, ScanOptions{whole}))
+            << size << " " << whole;
+      }
+      EXPECT_GE(extract_spans(text, everyday, ScanOptions{true}).size(), phrase / 2) << size;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace datafala

@@ -550,8 +550,9 @@ ParseResult<DayExpr> number_first(TextCursor& cursor, std::uint32_t /*openings*/
   const bool in_digits = is_digit(text, pos);
   const std::size_t end = date_tail(text, d, date, in_digits);
   if (end == kNone) return backtrack();
-  // "nota 9/10" is a score.
-  if (text[d] == '/' && date.year == CalendarDay::kNoYear && word_before_in(text, pos, kScoreWords)) {
+  // "nota 9/10" is a score, and a bare 1/2, 1/3, 1/4, 2/3 or 3/4 a fraction.
+  if (text[d] == '/' && date.year == CalendarDay::kNoYear &&
+      (word_before_in(text, pos, kScoreWords) || (date.day < date.month && date.month <= 4))) {
     return backtrack();
   }
   return accept(cursor, end, date);
@@ -616,7 +617,11 @@ ParseResult<DayExpr> weekday(TextCursor& cursor, std::uint32_t openings) {
   const std::optional<WeekdayForm> form = is_digit(text, pos) ? numeric_weekday(text, pos) : weekday_at(text, pos);
   if (!form) return backtrack();
   std::size_t end = form->end;
-  if (auto week = weekday_week(text, form->end, form->weekday, end)) return accept(cursor, end, *week);
+  if (auto week = weekday_week(text, form->end, form->weekday, end)) {
+    // "ter passado" is "to have passed".
+    const bool verb = form->certainty == Certainty::Word && std::holds_alternative<LastWeekday>(*week);
+    if (!verb) return accept(cursor, end, *week);
+  }
   CalendarDay date{};
   if (const std::size_t e = weekday_date(text, form->end, form->weekday, date); e != kNone) {
     return accept(cursor, e, date);
