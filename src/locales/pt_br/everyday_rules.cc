@@ -44,7 +44,7 @@ std::size_t match(std::string_view text, std::size_t pos, const FoldedTable<V, N
   if (pos >= text.size()) return kNone;
   const folding::Folded first = folding::fold_at(text, pos);
   const auto c = static_cast<unsigned char>(first.c);
-  if (c == 0 || c >= 128) return kNone;
+  if (c == 0 || c >= 128 || table.bucket[c] == table.bucket[c + 1]) return kNone;
   // The second character, folded, turns most forms of the group away
   // before they are matched in full.
   char second = 0;
