@@ -73,13 +73,17 @@ struct Spellings {
   constexpr Spellings() {
     for (const OpeningTable& table : kEverydayOpeningsWritten) {
       for (std::size_t i = 0; i < table.count; ++i) {
-        // Grouped by first character, the digits together: few enough
-        // groups for the merge to be worked out at compile time.
+        // Grouped by their first two characters folded, the digits
+        // together.
         const std::string_view form = table.forms[i];
-        const auto first = static_cast<unsigned char>(form[0] >= '0' && form[0] <= '9' ? '0' : form[0]);
-        group = f.group(first == 0xC3 ? static_cast<unsigned char>(folding::kLatin1Letters[
-                                            static_cast<unsigned char>(form[1]) - 0x80])
-                                      : first);
+        if (form[0] >= '0' && form[0] <= '9') {
+          group = f.group('0');
+        } else {
+          const auto folded = folding::fold<kMaxFormBytes>(form);
+          const std::string_view key = folded.view();
+          group = f.group(static_cast<std::uint16_t>(static_cast<unsigned char>(key[0]) << 8 |
+                                                     static_cast<unsigned char>(key.size() > 1 ? key[1] : 0)));
+        }
         spell(form, 0, 0);
       }
     }
