@@ -2,7 +2,9 @@
 
 Every phrase is resolved twice: against Friday 2024-03-15, so the output can
 be checked by hand, and against today. Then the phrases of a chat message,
-with where each lies, found inside words and as whole words only.
+with where each lies: by the exact grammar, inside words and as whole
+words, and by the everyday grammar, which reads capitals, missing accents
+and the days of chat ("ontem", "sexta que vem", "dia 20/12").
 
     python examples/demo.py
 """
@@ -34,7 +36,8 @@ PHRASES = [
 
 REJECTED = ["ontem", "em 3 dias úteis"]
 
-CHAT = "Tô aqui no escritório; consigo te ver amanhã, ou então na próxima sexta."
+CHAT = ("Oi! Amanhã não dá, mas na Sexta que vem ou dia 20/12 eu posso, tô aqui. Ontem falei com ele. "
+        "Daqui a 3 dias ele volta. Te ligo na próxima segunda-feira.")
 
 PARAGRAPH = (
     "Vamos nos ver amanhã e, se der, na próxima sexta; "
@@ -83,11 +86,11 @@ def main():
         print(f"    {name:<{width}}{show(expr.relative_to(REFERENCE)):<20}{show(expr.relative_to(today))}")
 
     print(f"\ndatafala_spans.find_all over:\n    {CHAT}")
-    for whole_words in (False, True):
-        print(f"  whole_words={whole_words}:")
-        for span in datafala_spans.find_all(CHAT, LOCALE, whole_words=whole_words):
+    for grammar, whole_words in (("exact", False), ("exact", True), ("everyday", True)):
+        print(f"  grammar={grammar!r}, whole_words={whole_words}:")
+        for span in datafala_spans.find_all(CHAT, LOCALE, whole_words=whole_words, grammar=grammar):
             where = f"[{span.start}:{span.end}]"
-            print(f"    {span.text!r:<{width}}{where:<9}{span.kind:<19}{show(span.relative_to(REFERENCE))}")
+            print(f"    {span.text!r:<{width}}{where:<10}{span.kind:<23}{show(span.relative_to(REFERENCE))}")
 
 
 if __name__ == "__main__":

@@ -52,8 +52,8 @@ void check_everyday(std::string_view text) {
         (void)resolve(s.expr, now);
       }
       if (!whole) continue;
-      FUZZ_CHECK(!word_character_before(text, s.start), "a whole-word span follows a word character");
-      FUZZ_CHECK(!word_character_at(text, s.end), "a whole-word span is followed by a word character");
+      FUZZ_CHECK(!judged_word_before(text, s.start), "a whole-word span follows a word character");
+      FUZZ_CHECK(!judged_word_at(text, s.end), "a whole-word span is followed by a word character");
       const std::string_view phrase = text.substr(s.start, s.end - s.start);
       const std::vector<DaySpan> alone = extract_spans(phrase, grammar, options);
       FUZZ_CHECK(alone.size() == 1 && alone[0].start == 0 && alone[0].end == phrase.size() &&

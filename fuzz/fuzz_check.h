@@ -11,6 +11,7 @@
 // compiler).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -23,6 +24,27 @@
 #include "lib/utf8.h"
 
 namespace datafala::fuzz {
+
+#include "word_character_ranges.inc"
+
+// Whether a character is a word character, judged apart from the scans'
+// own table: by the plain sorted ranges the generator writes in a second
+// form (tools/gen_word_characters.py --ranges).
+inline bool judged_word_character(char32_t c) {
+  const auto* end = std::end(kWordCharacterRanges);
+  const auto* r = std::upper_bound(std::begin(kWordCharacterRanges), end, c,
+                                   [](char32_t v, const char32_t (&range)[2]) { return v < range[0]; });
+  return r != std::begin(kWordCharacterRanges) && c <= (*(r - 1))[1];
+}
+
+// The characters next to a span, decoded as the scans decode them (utf8.h)
+// and judged by the ranges.
+inline bool judged_word_before(std::string_view text, std::size_t pos) {
+  return pos > 0 && judged_word_character(utf8::decode_before(text, pos).code_point);
+}
+inline bool judged_word_at(std::string_view text, std::size_t pos) {
+  return pos < text.size() && judged_word_character(utf8::decode_at(text, pos).code_point);
+}
 
 [[noreturn]] inline void fail_check(const char* what, const char* file, int line) {
   std::fprintf(stderr, "%s:%d: property violated: %s\n", file, line, what);

@@ -6,7 +6,8 @@
 //    modes: the masked scan agrees with the scan of every position;
 //  - spans lie in order inside t, do not overlap and are not empty;
 //  - every whole-word span has no word character just before it or just
-//    after it, and its bytes alone parse to its expression.
+//    after it, judged by the ranges of word_character_ranges.inc rather
+//    than by the scans' table, and its bytes alone parse to its expression.
 
 #include <cstddef>
 #include <cstdint>
@@ -46,8 +47,8 @@ void check_spans(std::string_view text) {
              "whole-word extract_spans and extract_spans_reference disagree");
   check_layout(text, whole);
   for (const PhraseSpan& s : whole) {
-    FUZZ_CHECK(!word_character_before(text, s.start), "a whole-word span follows a word character");
-    FUZZ_CHECK(!word_character_at(text, s.end), "a whole-word span is followed by a word character");
+    FUZZ_CHECK(!judged_word_before(text, s.start), "a whole-word span follows a word character");
+    FUZZ_CHECK(!judged_word_at(text, s.end), "a whole-word span is followed by a word character");
     const auto alone = parse(text.substr(s.start, s.end - s.start), grammar);
     FUZZ_CHECK(alone && *alone == s.expr, "a whole-word span's bytes do not parse to its expression");
   }

@@ -26,7 +26,9 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 
-targets_all=(parse_fuzzer extract_all_fuzzer relative_to_fuzzer scan_differential_fuzzer spans_differential_fuzzer everyday_fuzzer)
+# The targets, as fuzz/CMakeLists.txt lists them (its one list).
+mapfile -t targets_all < <(sed -n '/^set(DATAFALA_FUZZ_TARGETS/,/^)/{/^  [a-z_]*$/s/^  //p}' fuzz/CMakeLists.txt)
+[ "${#targets_all[@]}" -gt 0 ] || { echo "error: no fuzz targets found in fuzz/CMakeLists.txt" >&2; exit 1; }
 # The two CMake trees, and beside them what the runs keep (corpus/,
 # artifacts/, logs/, summary.txt), which a fresh configuration leaves alone.
 fuzz_dir=build/fuzz

@@ -278,3 +278,22 @@ TEST(LongTexts, PhrasesAcrossEveryMaskReload) {
 
 }  // namespace
 }  // namespace datafala
+
+namespace datafala {
+namespace {
+
+#include "../../fuzz/word_character_ranges.inc"
+
+// The fuzz targets judge whole words by the generator's second form of the
+// table, plain ranges; both forms name the same characters.
+TEST(WordCharacters, TableAndRangesAgreeOnEveryCodePoint) {
+  std::size_t range = 0;
+  for (char32_t c = 0; c < 0x110000; ++c) {
+    while (range < std::size(kWordCharacterRanges) && kWordCharacterRanges[range][1] < c) ++range;
+    const bool in_range = range < std::size(kWordCharacterRanges) && kWordCharacterRanges[range][0] <= c;
+    ASSERT_EQ(is_word_character(c), in_range) << std::hex << static_cast<unsigned>(c);
+  }
+}
+
+}  // namespace
+}  // namespace datafala

@@ -363,6 +363,10 @@ def test_word_character_table_is_generated_from_this_python():
         capture_output=True, text=True, check=False,
     )
     assert done.returncode == 0, done.stderr
+    if same:  # the fuzz targets' ranges too
+        done = subprocess.run([sys.executable, str(ROOT / "tools" / "gen_word_characters.py"), "--check", "--ranges"],
+                              capture_output=True, text=True, check=False)
+        assert done.returncode == 0, done.stderr
 
 
 def test_readme_names_the_tables_unicode_version_and_the_known_differences():

@@ -259,7 +259,10 @@ PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const Day
   span->text = nullptr;
   span->expr = nullptr;
   ::new (static_cast<void*>(&span->value)) DayExpr(expr);
-  PyObject_GC_Track(span);  // once every field is set
+  // Only a text of a str subclass, which can hold attributes, can lead back
+  // to the span; with an exact str, as with a tuple of atoms, the collector
+  // has nothing to find, so the span stays out of its lists.
+  if (!PyUnicode_CheckExact(source)) PyObject_GC_Track(span);  // once every field is set
   return reinterpret_cast<PyObject*>(span);
 }
 
