@@ -158,10 +158,6 @@ std::optional<HumanDateExpr> as_human_date_expr(const DayExpr& expr) {
   return first_five(expr, std::make_index_sequence<kHumanDateExprKinds>{});
 }
 
-DayExpr as_day_expr(const HumanDateExpr& expr) {
-  return std::visit([](const auto& e) -> DayExpr { return e; }, expr);
-}
-
 std::optional<CalendarDate> easter_sunday(std::int32_t year) {
   // The anonymous Gregorian computus, with floor division so that it holds
   // for years before 1 too.

@@ -114,7 +114,9 @@ inline constexpr std::size_t kHumanDateExprKinds = std::variant_size_v<HumanDate
 
 // `expr` as a HumanDateExpr, when it is one of those five.
 std::optional<HumanDateExpr> as_human_date_expr(const DayExpr& expr);
-DayExpr as_day_expr(const HumanDateExpr& expr);
+inline DayExpr as_day_expr(const HumanDateExpr& expr) {
+  return std::visit([](const auto& e) -> DayExpr { return e; }, expr);
+}
 
 // The alternative's name in snake case, indexed like the variant:
 // "named_day", ..., "in_n_business_days".
