@@ -79,8 +79,9 @@ PERFORMANCE_ROWS = {
     "`extract_all` over Brazilian Portuguese prose": ["`extract_all` over the fortunes vs"],
     "the same, with a date phrase every 300 characters": ["`extract_all` over the sprinkled fortunes vs"],
     "the same over the Foca Linux guide": ["`extract_all` over the Foca Linux guide vs"],
-    "`datafala_spans.find_all`, whole words / every position": [
-        "`find_all(whole_words=True)` over the fortunes", "`find_all(whole_words=False)` over the fortunes"],
+    "`datafala_spans.find_all`, exact grammar, whole words / every position": [
+        '`find_all(grammar="exact")` over the fortunes', '`find_all(whole_words=False, grammar="exact")` over the fortunes'],
+    "`datafala_spans.find_all()`, everyday grammar": ["`find_all()`, everyday grammar, over the fortunes"],
     "a stdlib `re` alternation": ["stdlib `re` alternation of the word tables, `finditer`, over the fortunes"],
     "google-re2 `finditer`": ["google-re2 `finditer`, the same alternation, on the str, over the fortunes"],
     "Hyperscan, the five families": ["start of match on (HS_FLAG_SOM_LEFTMOST), over the fortunes"],

@@ -121,9 +121,15 @@ REFERENCES = [datetime.date(2024, 3, 11) + datetime.timedelta(days=k) for k in r
     datetime.date(2024, 2, 29), datetime.date(2024, 12, 31)]
 
 
+# The bare abbreviations are common words too ("ter", "dom"): they are held
+# to the contexts that make them days, not to a line that goes on.
+COMMON_WORD_FORMS = {"seg", "ter", "qua", "qui", "sex", "sáb", "sab", "dom"}
+
+
 @pytest.mark.parametrize("phrase", EXACT_PHRASES)
 def test_keeps_every_exact_reading(phrase):
-    for context, reference in itertools.product(CONTEXTS, REFERENCES):
+    contexts = [c for c in CONTEXTS if "\n" not in c] if phrase in COMMON_WORD_FORMS else CONTEXTS
+    for context, reference in itertools.product(contexts, REFERENCES):
         text = context.format(phrase)
         exact = readings(text, reference, grammar="exact")
         assert readings(text, reference) == exact, text

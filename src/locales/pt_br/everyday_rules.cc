@@ -374,27 +374,43 @@ bool in_weekday_range(std::string_view text, std::size_t pos, std::size_t end) {
   }
   const std::optional<WordBefore> link = word_before(text, pos);
   if (!link || !word_before_in(text, pos, kRangeLinks)) return false;
-  const std::optional<WordBefore> first = word_before(text, link->start);
+  std::optional<WordBefore> first = word_before(text, link->start);
   if (!first) return false;
+  // "segunda-feira a sábado": the word before is "feira"; its weekday is
+  // the word before the hyphen.
+  if (first->start >= 2 && text[first->start - 1] == '-') {
+    std::size_t start = first->start - 1;
+    while (start > 0 && word_character_before(text, start)) --start;
+    first->start = start;
+  }
   const std::optional<WeekdayForm> w = weekday_at(text, first->start);
   return w && w->end == first->end;
 }
 
 // Whether what follows a weekday form at `end` leaves it a day: the end of
-// the text or of a line, punctuation, a number ("sexta 10h"), or, for an
-// ordinal form, a word that follows days in a sentence.
+// the text or of a paragraph (a blank line), punctuation that ends a clause,
+// a number ("sexta 10h"), or, for an ordinal form, a line break or a word
+// that follows days in a sentence. For a form that is also a common word
+// ("ter", "dom") a single line break is no end: text wrapped at a width
+// breaks lines inside sentences ("pode ter\n mais").
 bool followed_as_day(std::string_view text, std::size_t end, Certainty certainty) {
   if (end >= text.size()) return true;
   const std::size_t run = folding::separators_at(text, end);
   // "quinta-essência": a hyphen that joins a word makes a word of its own.
   if (text[end] == '-' && word_character_at(text, end + 1)) return false;
-  if (run == 0) return !word_character_at(text, end);  // punctuation
+  const auto ends_clause = [&](std::size_t at) {
+    const char c = text[at];
+    if (c == '.' || c == ',' || c == '!' || c == '?' || c == ';' || c == ':' || c == ')') return true;
+    // Other marks ("[seg]", "<dom>", quotes) end a clause only for an ordinal form.
+    return certainty == Certainty::Ordinal && !word_character_at(text, at);
+  };
+  if (run == 0) return !word_character_at(text, end) && ends_clause(end);
   const std::size_t next = end + run;
   if (next >= text.size()) return true;
-  for (std::size_t i = end; i < next; ++i) {
-    if (text[i] == '\n' || text[i] == '\r') return true;
-  }
-  if (!word_character_at(text, next)) return true;  // punctuation after a space
+  std::size_t line_feeds = 0;
+  for (std::size_t i = end; i < next; ++i) line_feeds += text[i] == '\n';
+  if (line_feeds >= 2 || (line_feeds == 1 && certainty == Certainty::Ordinal)) return true;
+  if (!word_character_at(text, next)) return ends_clause(next);
   if (is_digit(text, next)) return true;
   return certainty == Certainty::Ordinal && any_of(text, next, kDayFollowers);
 }
@@ -626,7 +642,7 @@ ParseResult<DayExpr> weekday(TextCursor& cursor, std::uint32_t openings) {
   if (const std::size_t e = weekday_date(text, form->end, form->weekday, date); e != kNone) {
     return accept(cursor, e, date);
   }
-  if (in_weekday_range(text, pos, form->end)) return backtrack();
+  if (in_weekday_range(text, pos, form->end) || word_before_in(text, pos, kRecurringLeaders)) return backtrack();
   // An abbreviation is a common word too: "um dom.", "o sex.".
   const bool abbreviated = form->end - pos <= 4;
   if (form->certainty != Certainty::Day || abbreviated) {

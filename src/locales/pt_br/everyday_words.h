@@ -192,7 +192,12 @@ inline constexpr std::string_view kScoreWordList[] = {"nota", "notas", "placar",
 // The words that join two weekdays into a range: "de segunda a sexta".
 inline constexpr std::string_view kRangeLinkWords[] = {"a", "ate"};
 
+// The words before any weekday that make it a recurring one: "toda
+// segunda-feira", "cada sábado".
+inline constexpr std::string_view kRecurringWords[] = {"toda", "todas", "todo", "todos", "cada"};
+
 inline constexpr auto kDayFollowers = word_set(kDayFollowerWords);
+inline constexpr auto kRecurringLeaders = word_set(kRecurringWords);
 inline constexpr auto kOrdinalLeaders = word_set(kOrdinalLeaderWords);
 inline constexpr auto kScoreWords = word_set(kScoreWordList);
 inline constexpr auto kRangeLinks = word_set(kRangeLinkWords);
