@@ -88,10 +88,11 @@ def chat_figures() -> dict[str, Accuracy]:
     messages = read_fixture()
     return {
         "datafala.extract_all": accuracy(lambda t: datafala.extract_all(t, LOCALE), messages),
-        "datafala_spans.find_all(whole_words=False)":
+        'datafala_spans.find_all(whole_words=False, grammar="exact")':
             accuracy(lambda t: datafala_spans.find_all(t, LOCALE, whole_words=False, grammar="exact"), messages),
-        "datafala_spans.find_all": accuracy(lambda t: datafala_spans.find_all(t, LOCALE, grammar="exact"), messages),
-        "datafala_spans.find_all (everyday)": accuracy(lambda t: datafala_spans.find_all(t, LOCALE), messages),
+        'datafala_spans.find_all(grammar="exact")':
+            accuracy(lambda t: datafala_spans.find_all(t, LOCALE, grammar="exact"), messages),
+        "datafala_spans.find_all() (everyday)": accuracy(lambda t: datafala_spans.find_all(t, LOCALE), messages),
     }
 
 

@@ -435,7 +435,7 @@ def test_chat_fixture_is_fresh_and_whole_words_remove_false_dates():
         sys.path.pop(0)
     figures = spans_bench.chat_figures()
     plain = figures["datafala.extract_all"]
-    assert figures["datafala_spans.find_all(whole_words=False)"] == plain
-    whole = figures["datafala_spans.find_all"]
+    assert figures['datafala_spans.find_all(whole_words=False, grammar="exact")'] == plain
+    whole = figures['datafala_spans.find_all(grammar="exact")']
     assert whole.false_dates < plain.false_dates / 4
     assert whole.exact > plain.exact
