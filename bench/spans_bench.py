@@ -79,8 +79,8 @@ def accuracy(scan: Callable[[str], Iterable[object]], messages: list[dict]) -> A
     return Accuracy(with_day, exact, without_day, false)
 
 
-def read_fixture() -> list[dict]:
-    with FIXTURE.open(encoding="utf-8") as f:
+def read_fixture(path: Path = FIXTURE) -> list[dict]:
+    with path.open(encoding="utf-8") as f:
         return [json.loads(line) for line in f]
 
 

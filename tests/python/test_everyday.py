@@ -203,22 +203,16 @@ def test_everyday_fixture_is_fresh_and_read_almost_whole():
     """The fixture of chat-like messages is what its generator writes, and
     the everyday scan reads nearly all of its dated messages exactly and
     gives no date where none is named (the figures of the README)."""
-    import json
     import subprocess
     import sys
 
     done = subprocess.run([sys.executable, str(ROOT / "bench" / "everyday_messages.py"), "--check"], check=False)
     assert done.returncode == 0, "tests/fixtures/everyday_messages.jsonl is stale"
-    dated = exact = undated = false = 0
-    for line in (ROOT / "tests" / "fixtures" / "everyday_messages.jsonl").read_text(encoding="utf-8").splitlines():
-        message = json.loads(line)
-        sent = datetime.date.fromisoformat(message["sent"])
-        found = [s.relative_to(sent) for s in datafala_spans.find_all(message["text"], PT)]
-        got = [d.isoformat() if d else None for d in found]
-        if message["dates"]:
-            dated += 1
-            exact += got == message["dates"]
-        else:
-            undated += 1
-            false += bool(got)
-    assert exact >= 0.97 * dated and false <= 0.01 * undated, (exact, dated, false, undated)
+    sys.path.insert(0, str(ROOT / "bench"))
+    try:
+        import spans_bench
+    finally:
+        sys.path.pop(0)
+    messages = spans_bench.read_fixture(ROOT / "tests" / "fixtures" / "everyday_messages.jsonl")
+    a = spans_bench.accuracy(lambda t: datafala_spans.find_all(t, PT), messages)
+    assert a.exact >= 0.97 * a.messages_with_day and a.false_dates <= 0.01 * a.messages_without_day, a

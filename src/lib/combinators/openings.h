@@ -82,6 +82,18 @@ constexpr Openings<T> plain_openings(std::string_view rest, const std::array<Ope
   return o;
 }
 
+// Every rule of `rules` opens with some of `table_count` opening tables
+// (its `opens_with`, a bit per table), and every table opens some rule.
+template <class Rules>
+constexpr bool rules_use_every_opening_table(const Rules& rules, std::size_t table_count) {
+  std::uint32_t used = 0;
+  for (const auto& r : rules) {
+    if (r.opens_with == 0) return false;
+    used |= r.opens_with;
+  }
+  return used == (std::uint32_t{1} << table_count) - 1;
+}
+
 // Number of trie nodes below the root that `tables` need.
 template <std::size_t T>
 constexpr std::size_t opening_trie_nodes(const std::array<OpeningTable, T>& tables) {

@@ -120,15 +120,8 @@ inline constexpr EverydayRule kEverydayRules[] = {
 
 inline constexpr std::size_t kEverydayRuleCount = std::size(kEverydayRules);
 
-constexpr bool everyday_rules_and_openings_agree() {
-  std::uint32_t used = 0;
-  for (const EverydayRule& r : kEverydayRules) {
-    if (r.opens_with == 0) return false;
-    used |= r.opens_with;
-  }
-  return used == (std::uint32_t{1} << kOpeningTableCount) - 1;
-}
-static_assert(everyday_rules_and_openings_agree(), "a rule without an opening table, or an opening table no rule uses");
+static_assert(rules_use_every_opening_table(kEverydayRules, kOpeningTableCount),
+              "a rule without an opening table, or an opening table no rule uses");
 
 // The opening tables some of whose forms begin at `pos` as whole words,
 // whatever the case and accents: bit t for table t. A superset of where a

@@ -81,16 +81,8 @@ inline constexpr Rule kRules[] = {
 
 inline constexpr std::size_t kRuleCount = std::size(kRules);
 
-// Every opening table opens some rule, and every rule opens with some table.
-constexpr bool rules_and_openings_agree() {
-  std::uint32_t used = 0;
-  for (const Rule& r : kRules) {
-    if (r.opens_with == 0) return false;
-    used |= r.opens_with;
-  }
-  return used == (std::uint32_t{1} << kOpeningTableCount) - 1;
-}
-static_assert(rules_and_openings_agree(), "a rule without an opening table, or an opening table no rule uses");
+static_assert(rules_use_every_opening_table(kRules, kOpeningTableCount),
+              "a rule without an opening table, or an opening table no rule uses");
 
 // A rule's first step: the form that `table` (opening table `Table`)
 // matched, consumed. Fails without moving when none did.
