@@ -21,9 +21,14 @@ inline bool candidate_at(const StartFilter& f, const unsigned char* p, std::size
   std::uint8_t bits = 0xFF;
   std::uint8_t more = f.more != nullptr ? 0xFF : 0;
   for (std::size_t i = 0; i < kFilterBytes; ++i) {
+    if (i >= available) {  // past the end of the text: no byte to read
+      bits &= f.any_byte[i];
+      more &= f.any_byte_more[i];
+      continue;
+    }
     const auto b = static_cast<unsigned char>(p[i] | f.fold);
-    bits &= i < available ? byte_class(f.classes, i, b) : f.any_byte[i];
-    if (f.more != nullptr) more &= i < available ? byte_class(*f.more, i, b) : f.any_byte_more[i];
+    bits &= byte_class(f.classes, i, b);
+    if (f.more != nullptr) more &= byte_class(*f.more, i, b);
   }
   return (bits | more) != 0;
 }
