@@ -183,7 +183,7 @@ def test_keywords_and_str_subclasses():
 
 def test_span_class():
     (span,) = find_all("hoje", PT)
-    assert datafala_spans.__all__ == ["find_all", "Span"]
+    assert datafala_spans.__all__ == ["find_all", "Span", "dates_column", "spans_column", "Column"]
     assert type(span) is Span and Span.__module__ == "datafala_spans"
     with pytest.raises(TypeError, match="^No constructor defined$"):
         Span()

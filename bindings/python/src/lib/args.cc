@@ -148,6 +148,16 @@ bool convert_text_slow(const char* parameter, PyObject* object, std::string_view
   return true;
 }
 
+bool convert_grammar(PyObject* object, bool& everyday) {
+  std::string_view name;
+  if (!convert_text("grammar", object, name)) return false;
+  everyday = name == "everyday";
+  if (everyday || name == "exact") return true;
+  PyRef message = PyRef::steal(PyUnicode_FromFormat("Unknown grammar: %R (expected 'everyday' or 'exact')", object));
+  if (message) PyErr_SetObject(PyExc_ValueError, message.get());
+  return false;
+}
+
 namespace {
 
 template <class Grammar>

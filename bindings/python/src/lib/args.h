@@ -82,6 +82,11 @@ inline bool convert_text(const char* parameter, PyObject* object, std::string_vi
   return convert_text_slow(parameter, object, out);
 }
 
+// Converts the argument `grammar` (a str): true for "everyday", false for
+// "exact"; ValueError "Unknown grammar: <repr> (expected 'everyday' or
+// 'exact')" for another name.
+bool convert_grammar(PyObject* object, bool& everyday);
+
 // The grammar of the locale `name`, converted from `object` (the argument
 // as passed); null with ValueError "Unknown locale: <object>" set when there
 // is none. Both modules look a locale up through this one function.

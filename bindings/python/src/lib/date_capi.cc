@@ -53,6 +53,13 @@ bool convert_date(const char* parameter, PyObject* object, std::optional<Calenda
   return true;
 }
 
+bool is_date(PyObject* object, bool& out) {
+  const PyDateTime_CAPI* capi = date_capi();
+  if (capi == nullptr) return false;
+  out = PyObject_TypeCheck(object, capi->DateType);
+  return true;
+}
+
 PyObject* make_date(YearMonthDay ymd) {
   const PyDateTime_CAPI* capi = date_capi();
   if (capi == nullptr) return nullptr;

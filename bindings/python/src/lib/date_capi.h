@@ -23,6 +23,10 @@ namespace datafala::python {
 bool convert_date(const char* parameter, PyObject* object, std::optional<CalendarDate>& out,
                   YearMonthDay& fields);
 
+// Whether `object` is a datetime.date (or a subclass's instance); false with
+// an exception set when the date interface cannot be had.
+bool is_date(PyObject* object, bool& out);
+
 // A new exact datetime.date of `fields`; OverflowError "date value out of
 // range" when it lies outside the years 1 to 9999.
 PyObject* make_date(YearMonthDay fields);

@@ -1,6 +1,8 @@
 // spans_module.cc: the extension module datafala_spans.
 //
 //   find_all(text, locale_name, *, whole_words=True, grammar="everyday")  -> list[Span]
+//   dates_column(texts, references, *, grammar="everyday", whole_words=True)  -> Column
+//   spans_column(texts, references, *, grammar="everyday", whole_words=True)  -> Column
 //
 // The phrases of a text with where each lies. The everyday grammar reads
 // text as people write it (any case, no accents, the days of chat); the
@@ -11,18 +13,15 @@
 #include <Python.h>
 
 #include <array>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-#include <cstdint>
-#include <cstring>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "args.h"
+#include "character_offsets.h"
 #include "entry_guard.h"
 #include "lib/datafala.h"
+#include "py_columns.h"
 #include "py_ref.h"
 #include "py_span.h"
 #include "single_interpreter.h"
@@ -34,63 +33,6 @@ SingleInterpreter g_interpreter;
 PyObject* g_module = nullptr;          // one strong reference kept for good
 
 constexpr Signature<4> kFindAll{"find_all", {"text", "locale_name", "whole_words", "grammar"}, 2};
-
-// Character offsets of byte offsets into UTF-8 text, asked for in
-// increasing order: each call counts the characters since the last one.
-class CharacterOffsets {
- public:
-  CharacterOffsets(std::string_view text, bool ascii) : text_(text), ascii_(ascii) {}
-
-  Py_ssize_t at(std::size_t byte) {
-    if (ascii_) return static_cast<Py_ssize_t>(byte);
-    characters_ += static_cast<Py_ssize_t>(characters_in(text_.substr(byte_, byte - byte_)));
-    byte_ = byte;
-    return characters_;
-  }
-
- private:
-  // Every byte but a continuation byte (10xxxxxx) begins a character.
-  static std::size_t characters_in(std::string_view bytes) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-    const std::size_t n = bytes.size();
-    std::size_t i = 0;
-    std::size_t continuations = 0;
-#if defined(__SSE2__)
-    // 16 bytes a step: a continuation byte is one below -64 as a signed
-    // byte. Each byte lane counts up to 255 of them before the lanes are
-    // summed into the total.
-    const __m128i below = _mm_set1_epi8(-64);
-    while (n - i >= 16) {
-      __m128i lanes = _mm_setzero_si128();
-      for (std::size_t step = 0; step < 255 && n - i >= 16; ++step, i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-        lanes = _mm_sub_epi8(lanes, _mm_cmplt_epi8(v, below));  // -(-1) per continuation byte
-      }
-      const __m128i sums = _mm_sad_epu8(lanes, _mm_setzero_si128());
-      continuations += static_cast<std::size_t>(_mm_cvtsi128_si64(sums)) +
-                       static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
-    }
-#else
-    // Eight bytes a step: a continuation byte has its top bit set and the
-    // next one, shifted up into the top bit's place, clear; the
-    // multiplication adds the eight one-bit flags up into the top byte.
-    constexpr std::uint64_t kTopBits = 0x8080808080808080u;
-    for (; n - i >= 8; i += 8) {
-      std::uint64_t word;
-      std::memcpy(&word, p + i, 8);
-      const std::uint64_t flags = (word & ~(word << 1) & kTopBits) >> 7;
-      continuations += static_cast<std::size_t>((flags * 0x0101010101010101u) >> 56);
-    }
-#endif
-    for (; i < n; ++i) continuations += (p[i] & 0xC0) == 0x80;
-    return n - continuations;
-  }
-
-  std::string_view text_;
-  bool ascii_;
-  std::size_t byte_ = 0;
-  Py_ssize_t characters_ = 0;
-};
 
 // The list of Spans for `found` (PhraseSpans or DaySpans) in `text`.
 template <class Found>
@@ -119,19 +61,12 @@ PyObject* find_all(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs
     if (!parse_arguments(kFindAll, args, nargsf, kwnames, arguments)) return nullptr;
     std::string_view input;
     std::string_view locale_name;
-    std::string_view grammar_name = "everyday";
     bool whole_words = true;
+    bool everyday = true;
     if (!convert_text("text", arguments[0], input)) return nullptr;
     if (!convert_text("locale_name", arguments[1], locale_name)) return nullptr;
     if (arguments[2] != nullptr && !convert_flag("whole_words", arguments[2], whole_words)) return nullptr;
-    if (arguments[3] != nullptr && !convert_text("grammar", arguments[3], grammar_name)) return nullptr;
-    const bool everyday = grammar_name == "everyday";
-    if (!everyday && grammar_name != "exact") {
-      PyRef message =
-          PyRef::steal(PyUnicode_FromFormat("Unknown grammar: %R (expected 'everyday' or 'exact')", arguments[3]));
-      if (message) PyErr_SetObject(PyExc_ValueError, message.get());
-      return nullptr;
-    }
+    if (arguments[3] != nullptr && !convert_grammar(arguments[3], everyday)) return nullptr;
     const ScanOptions options{whole_words};
     if (everyday) {
       const DayGrammar* grammar = look_up_everyday_locale(arguments[1], locale_name);
@@ -154,6 +89,19 @@ PyMethodDef g_methods[] = {
      "without accents, and the days of chat ('ontem', 'sexta que vem', 'dia 20/12');\n"
      "grammar='exact' is datafala's own grammar, and with whole_words=False its phrases are\n"
      "exactly datafala.extract_all's."},
+    {"dates_column", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(dates_column)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "dates_column(texts, references, *, grammar='everyday', whole_words=True)\n--\n\n"
+     "The days that each text of an Arrow column of strings names, resolved against its reference\n"
+     "(one datetime.date, or an Arrow date32 or timestamp column of the same length), as a Column\n"
+     "of type list<date32>: in text order, null for an occurrence the month lacks, a null row where\n"
+     "the text or the reference is null. Read in place; one call for the whole column."},
+    {"spans_column", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(spans_column)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "spans_column(texts, references, *, grammar='everyday', whole_words=True)\n--\n\n"
+     "As dates_column, with each phrase's place: a Column of type\n"
+     "list<struct<start: int64, end: int64, kind: dictionary<string>, date: date32>>, start and end\n"
+     "counted in characters as Span counts them."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -171,14 +119,15 @@ PyModuleDef g_module_def = {
 
 bool add_attributes(PyObject* module) {
   if (PyModule_AddObjectRef(module, "Span", reinterpret_cast<PyObject*>(span_type())) < 0) return false;
-  PyRef all = PyRef::steal(Py_BuildValue("[ss]", "find_all", "Span"));
+  if (PyModule_AddObjectRef(module, "Column", reinterpret_cast<PyObject*>(column_type())) < 0) return false;
+  PyRef all = PyRef::steal(Py_BuildValue("[sssss]", "find_all", "Span", "dates_column", "spans_column", "Column"));
   return all && PyModule_AddObjectRef(module, "__all__", all.get()) == 0;
 }
 
 PyObject* init_module() {
   if (!g_interpreter.admit("datafala_spans")) return nullptr;
   if (g_module != nullptr) return Py_NewRef(g_module);
-  if (span_type() == nullptr) return nullptr;
+  if (span_type() == nullptr || column_type() == nullptr) return nullptr;
   PyRef module = PyRef::steal(PyModule_Create2(&g_module_def, PYTHON_API_VERSION));
   if (!module || !add_attributes(module.get())) return nullptr;
   g_module = module.release();  // the process's reference

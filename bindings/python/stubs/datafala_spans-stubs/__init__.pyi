@@ -11,11 +11,11 @@ of chat: "ontem", "sexta que vem", "dia 20/12") and takes whole words only:
 """
 
 import datetime
-from typing import ClassVar, Literal, final
+from typing import Any, ClassVar, Literal, Protocol, final, type_check_only
 
 from datafala import HumanDateExpr
 
-__all__ = ["find_all", "Span"]
+__all__ = ["find_all", "Span", "dates_column", "spans_column", "Column"]
 
 _ExactKind = Literal[
     "named_day", "in_n_days", "this_week_weekday", "next_week_weekday", "ordinal_weekday_of_month"
@@ -89,3 +89,69 @@ def find_all(
         ValueError: ``locale_name`` is not "pt-BR", or ``grammar`` is
             neither "everyday" nor "exact".
     """
+
+@type_check_only
+class _ArrowArrayExporter(Protocol):
+    def __arrow_c_array__(self, requested_schema: object = None, /) -> tuple[object, object]: ...
+
+@type_check_only
+class _ArrowStreamExporter(Protocol):
+    def __arrow_c_stream__(self, requested_schema: object = None, /) -> object: ...
+
+@type_check_only
+class _ArrowLegacyExporter(Protocol):
+    def __arrow_array__(self) -> Any: ...
+
+_ArrowColumn = _ArrowArrayExporter | _ArrowStreamExporter | _ArrowLegacyExporter
+
+@final
+class Column:
+    """Days found in a column of texts, as Arrow data: pass it to
+    pyarrow.array(), polars.Series() or any reader of the Arrow PyCapsule
+    interface, which take its buffers without a copy. Made only by
+    dates_column() and spans_column()."""
+
+    @property
+    def null_count(self) -> int:
+        """The number of null rows."""
+    def __len__(self) -> int: ...
+    def __arrow_c_schema__(self) -> object: ...
+    def __arrow_c_array__(self, requested_schema: object = None) -> tuple[object, object]: ...
+    def __arrow_c_stream__(self, requested_schema: object = None) -> object: ...
+
+def dates_column(
+    texts: _ArrowColumn,
+    references: datetime.date | _ArrowColumn,
+    *,
+    grammar: _Grammar = "everyday",
+    whole_words: bool = True,
+) -> Column:
+    """The days that each text of an Arrow string column names, in one call.
+
+    ``texts`` is any Arrow ``string``, ``large_string`` or ``string_view``
+    column (pyarrow, Polars, pandas' Arrow-backed columns, a DuckDB result
+    of one column), read in place. ``references`` is one datetime.date for
+    every row, or a ``date32``, ``date64`` or ``timestamp`` column of the
+    same length (a timestamp counts as its date in its own zone: naive, UTC
+    or a fixed offset). The result's type is ``list<date32>``: each row's
+    days in text order, as ``find_all(text, "pt-BR", ...)`` and
+    ``Span.relative_to`` give them, with a null element for an occurrence
+    the month lacks and a null row where the text or the reference is null.
+
+    Raises:
+        TypeError: an argument is not an Arrow column of the right type.
+        ValueError: the lengths differ, a text is not valid UTF-8 (the
+            message names the row), or ``grammar`` is unknown.
+    """
+
+def spans_column(
+    texts: _ArrowColumn,
+    references: datetime.date | _ArrowColumn,
+    *,
+    grammar: _Grammar = "everyday",
+    whole_words: bool = True,
+) -> Column:
+    """As dates_column, with each phrase's place and kind: the type is
+    ``list<struct<start: int64, end: int64, kind: dictionary<int8, string>,
+    date: date32>>``, with ``start`` and ``end`` in characters, as Span
+    counts them."""

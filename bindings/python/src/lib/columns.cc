@@ -1,0 +1,626 @@
+#include "columns.h"
+
+#include <array>
+#include <cerrno>
+#include <climits>
+#include <new>
+
+#include "character_offsets.h"
+#include "lib/datafala.h"
+#include "lib/utf8.h"
+
+namespace datafala::arrow {
+namespace {
+
+std::string_view format_of(const ArrowSchema& schema) {
+  return schema.format == nullptr ? std::string_view() : std::string_view(schema.format);
+}
+
+struct NamedFormat {
+  std::string_view format;
+  std::string_view name;
+};
+
+constexpr NamedFormat kPlainTypes[] = {
+    {"n", "null"},      {"b", "bool"},          {"c", "int8"},         {"C", "uint8"},
+    {"s", "int16"},     {"S", "uint16"},        {"i", "int32"},        {"I", "uint32"},
+    {"l", "int64"},     {"L", "uint64"},        {"e", "halffloat"},    {"f", "float"},
+    {"g", "double"},    {"z", "binary"},        {"Z", "large_binary"}, {"vz", "binary_view"},
+    {"u", "string"},    {"U", "large_string"},  {"vu", "string_view"}, {"tdD", "date32"},
+    {"tdm", "date64"},  {"tts", "time32[s]"},   {"ttm", "time32[ms]"}, {"ttu", "time64[us]"},
+    {"ttn", "time64[ns]"}, {"tDs", "duration[s]"}, {"tDm", "duration[ms]"}, {"tDu", "duration[us]"},
+    {"tDn", "duration[ns]"},
+};
+
+std::string_view unit_name(char unit) {
+  switch (unit) {
+    case 's': return "s";
+    case 'm': return "ms";
+    case 'u': return "us";
+    case 'n': return "ns";
+    default: return "?";
+  }
+}
+
+std::string type_name_at(const ArrowSchema& schema, int depth) {
+  if (depth > 8) return "...";
+  const std::string_view format = format_of(schema);
+  if (schema.dictionary != nullptr) {
+    ArrowSchema indices = schema;
+    indices.dictionary = nullptr;
+    return "dictionary<values=" + type_name_at(*schema.dictionary, depth + 1) +
+           ", indices=" + type_name_at(indices, depth + 1) + ">";
+  }
+  for (const NamedFormat& plain : kPlainTypes) {
+    if (plain.format == format) return std::string(plain.name);
+  }
+  // "tss:" and a zone: a timestamp.
+  if (format.size() >= 4 && format.substr(0, 2) == "ts" && format[3] == ':') {
+    std::string name = "timestamp[";
+    name += unit_name(format[2]);
+    if (format.size() > 4) {
+      name += ", tz=";
+      name += format.substr(4);
+    }
+    return name + "]";
+  }
+  auto child = [&](std::int64_t i) -> std::string {
+    if (schema.children == nullptr || i >= schema.n_children || schema.children[i] == nullptr) return "?";
+    return type_name_at(*schema.children[i], depth + 1);
+  };
+  if (format == "+l") return "list<" + child(0) + ">";
+  if (format == "+L") return "large_list<" + child(0) + ">";
+  if (format == "+s") {
+    std::string name = "struct<";
+    for (std::int64_t i = 0; i < schema.n_children; ++i) {
+      if (i > 0) name += ", ";
+      const ArrowSchema* field = schema.children == nullptr ? nullptr : schema.children[i];
+      name += field != nullptr && field->name != nullptr ? field->name : "";
+      name += ": " + child(i);
+    }
+    return name + ">";
+  }
+  return "format '" + std::string(format) + "'";
+}
+
+ColumnError malformed(const char* parameter, std::string_view what) {
+  return {ErrorKind::Value, "argument '" + std::string(parameter) + "': malformed Arrow array: " + std::string(what)};
+}
+
+bool bit_set(const void* bitmap, std::int64_t index) {
+  const auto* bytes = static_cast<const std::uint8_t*>(bitmap);
+  return (bytes[index >> 3] >> (index & 7)) & 1;
+}
+
+// A row is valid when the chunk has no validity bitmap or its bit is set.
+bool row_valid(const ArrowArray& chunk, std::int64_t row) {
+  return chunk.buffers[0] == nullptr || bit_set(chunk.buffers[0], chunk.offset + row);
+}
+
+constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// The offset in seconds of a timestamp's zone that has one fixed offset:
+// none for a named zone with rules of its own.
+std::optional<std::int64_t> fixed_zone_offset(std::string_view zone) {
+  if (zone.empty() || zone == "UTC" || zone == "Etc/UTC" || zone == "Z" || zone == "GMT" || zone == "Etc/GMT") {
+    return 0;
+  }
+  // "+HH:MM" or "-HH:MM".
+  const auto digit = [&](std::size_t i) { return zone[i] >= '0' && zone[i] <= '9'; };
+  if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digit(1) && digit(2) && zone[3] == ':' &&
+      digit(4) && digit(5)) {
+    const int hours = (zone[1] - '0') * 10 + (zone[2] - '0');
+    const int minutes = (zone[4] - '0') * 10 + (zone[5] - '0');
+    if (hours > 23 || minutes > 59) return std::nullopt;
+    const std::int64_t seconds = hours * 3600 + minutes * 60;
+    return zone[0] == '-' ? -seconds : seconds;
+  }
+  return std::nullopt;
+}
+
+// How a column of references gives its day numbers.
+struct ReferenceLayout {
+  enum class Storage { Int32Days, Int64 } storage = Storage::Int32Days;
+  std::int64_t per_day = 1;     // values per day (Int64 only)
+  std::int64_t zone_shift = 0;  // values to add to reach the zone's wall time
+};
+
+// The first byte of `text` that is not part of well-formed UTF-8, or none.
+std::optional<std::size_t> first_invalid_byte(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    while (n - i >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, p + i, 8);
+      if ((word & kHighBits) != 0) break;
+      i += 8;
+    }
+    if (i == n) break;
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    const utf8::Decoded decoded = utf8::decode_at(text, i);
+    if (decoded.length == 1) return i;  // a byte read as U+FFFD on its own
+    i += decoded.length;
+  }
+  return std::nullopt;
+}
+
+// Appends one bit to a bitmap of `count` bits.
+void push_bit(std::vector<std::uint8_t>& bitmap, std::int64_t count, bool set) {
+  if ((count & 7) == 0) bitmap.push_back(0);
+  if (set) bitmap.back() = static_cast<std::uint8_t>(bitmap.back() | (1u << (count & 7)));
+}
+
+// Row `at` of a string or large_string array.
+template <class Offset>
+std::optional<std::string_view> offset_text(const Offset* offsets, const char* data, std::int64_t at) {
+  const Offset begin = offsets[at];
+  const Offset end = offsets[at + 1];
+  if (begin < 0 || end < begin) return std::nullopt;
+  if (begin == end) return std::string_view();
+  if (data == nullptr) return std::nullopt;
+  return std::string_view(data + begin, static_cast<std::size_t>(end - begin));
+}
+
+// The bytes of row `row` of a chunk of texts, checked against the chunk's
+// offsets (which must not decrease) or views; none when malformed.
+std::optional<std::string_view> row_text(TextColumn::Layout layout, const ArrowArray& chunk, std::int64_t row) {
+  const std::int64_t at = chunk.offset + row;
+  const auto* data = static_cast<const char*>(chunk.buffers[2]);
+  switch (layout) {
+    case TextColumn::Layout::String:
+      return offset_text(static_cast<const std::int32_t*>(chunk.buffers[1]), data, at);
+    case TextColumn::Layout::LargeString:
+      return offset_text(static_cast<const std::int64_t*>(chunk.buffers[1]), data, at);
+    case TextColumn::Layout::StringView: {
+      // 16 bytes a row: the length, then up to 12 bytes inline, or a 4-byte
+      // prefix, the data buffer's index and the offset into it.
+      const auto* view = static_cast<const std::uint8_t*>(chunk.buffers[1]) + 16 * at;
+      std::int32_t length;
+      std::memcpy(&length, view, 4);
+      if (length < 0) return std::nullopt;
+      if (length <= 12) return std::string_view(reinterpret_cast<const char*>(view + 4), static_cast<std::size_t>(length));
+      std::int32_t index;
+      std::int32_t offset;
+      std::memcpy(&index, view + 8, 4);
+      std::memcpy(&offset, view + 12, 4);
+      const std::int64_t data_buffers = chunk.n_buffers - 3;
+      if (index < 0 || index >= data_buffers || offset < 0) return std::nullopt;
+      const auto* sizes = static_cast<const std::int64_t*>(chunk.buffers[chunk.n_buffers - 1]);
+      if (sizes != nullptr && std::int64_t{offset} + length > sizes[index]) return std::nullopt;
+      const auto* bytes = static_cast<const char*>(chunk.buffers[2 + index]);
+      if (bytes == nullptr) return std::nullopt;
+      return std::string_view(bytes + offset, static_cast<std::size_t>(length));
+    }
+  }
+  return std::nullopt;
+}
+
+// The days of one row into `out`.
+template <class Found>
+void add_phrases(const std::vector<Found>& found, std::string_view text, CalendarDate now, ColumnData& out) {
+  python::CharacterOffsets characters(text, false);
+  for (const Found& phrase : found) {
+    DayExpr expr;
+    if constexpr (std::is_same_v<Found, PhraseSpan>) {
+      expr = as_day_expr(phrase.expr);
+    } else {
+      expr = phrase.expr;
+    }
+    const Resolution resolved = resolve(expr, now);
+    const bool has_date = resolved && resolved->has_value();
+    const auto element = static_cast<std::int64_t>(out.dates.size());
+    out.dates.push_back(has_date ? static_cast<std::int32_t>((**resolved).day_number()) : 0);
+    push_bit(out.date_validity, element, has_date);
+    if (!has_date) ++out.null_dates;
+    if (out.kind == ColumnKind::Spans) {
+      out.starts.push_back(characters.at(phrase.start));
+      out.ends.push_back(characters.at(phrase.end));
+      out.kinds.push_back(static_cast<std::int8_t>(expr.index()));
+    }
+  }
+}
+
+// ---- Export ----------------------------------------------------------------
+
+// A struct made here, released (when still live) and freed by the deleter.
+template <class Struct>
+struct ReleaseAndDelete {
+  void operator()(Struct* s) const {
+    if (s->release != nullptr) s->release(s);
+    delete s;
+  }
+};
+using ExportedArray = std::unique_ptr<ArrowArray, ReleaseAndDelete<ArrowArray>>;
+using ExportedSchema = std::unique_ptr<ArrowSchema, ReleaseAndDelete<ArrowSchema>>;
+
+// What one exported array keeps alive: the column's data, its buffer and
+// child pointer lists, and its children, each with a release of its own so
+// that a consumer may move a child out and keep it alone.
+struct ArrayNode {
+  std::shared_ptr<const ColumnData> data;
+  std::vector<const void*> buffers;
+  std::vector<ExportedArray> children;
+  std::vector<ArrowArray*> child_pointers;
+  ExportedArray dictionary;
+};
+
+void release_array(ArrowArray* array) {
+  delete static_cast<ArrayNode*>(array->private_data);
+  array->release = nullptr;
+}
+
+// A buffer for zero elements still needs an address.
+alignas(64) constexpr std::int64_t kNoElements[2] = {0, 0};
+
+const void* buffer_of(const void* data) { return data == nullptr ? kNoElements : data; }
+
+ExportedArray make_array(std::unique_ptr<ArrayNode> node, std::int64_t length, std::int64_t null_count) {
+  ExportedArray array(new ArrowArray{});
+  node->child_pointers.reserve(node->children.size());
+  for (ExportedArray& child : node->children) node->child_pointers.push_back(child.get());
+  array->length = length;
+  array->null_count = null_count;
+  array->offset = 0;
+  array->n_buffers = static_cast<std::int64_t>(node->buffers.size());
+  array->n_children = static_cast<std::int64_t>(node->children.size());
+  array->buffers = node->buffers.data();
+  array->children = node->child_pointers.empty() ? nullptr : node->child_pointers.data();
+  array->dictionary = node->dictionary.get();
+  array->private_data = node.release();
+  array->release = release_array;
+  return array;
+}
+
+std::unique_ptr<ArrayNode> node_of(const std::shared_ptr<const ColumnData>& data, std::vector<const void*> buffers) {
+  auto node = std::make_unique<ArrayNode>();
+  node->data = data;
+  node->buffers = std::move(buffers);
+  return node;
+}
+
+// The kind names as a string array: offsets and characters, made once.
+struct KindDictionary {
+  std::array<std::int32_t, std::size(kDayExprKinds) + 1> offsets{};
+  std::string characters;
+  KindDictionary() {
+    for (std::size_t i = 0; i < std::size(kDayExprKinds); ++i) {
+      characters += kDayExprKinds[i];
+      offsets[i + 1] = static_cast<std::int32_t>(characters.size());
+    }
+  }
+};
+
+const KindDictionary& kind_dictionary() {
+  static const KindDictionary dictionary;
+  return dictionary;
+}
+
+struct SchemaNode {
+  std::string format;
+  std::string name;
+  std::vector<ExportedSchema> children;
+  std::vector<ArrowSchema*> child_pointers;
+  ExportedSchema dictionary;
+};
+
+void release_schema(ArrowSchema* schema) {
+  delete static_cast<SchemaNode*>(schema->private_data);
+  schema->release = nullptr;
+}
+
+ExportedSchema make_schema(std::string format, std::string name, std::int64_t flags,
+                           std::vector<ExportedSchema> children = {}, ExportedSchema dictionary = nullptr) {
+  ExportedSchema schema(new ArrowSchema{});
+  auto node = std::make_unique<SchemaNode>();
+  node->format = std::move(format);
+  node->name = std::move(name);
+  node->children = std::move(children);
+  node->dictionary = std::move(dictionary);
+  node->child_pointers.reserve(node->children.size());
+  for (ExportedSchema& child : node->children) node->child_pointers.push_back(child.get());
+  schema->format = node->format.c_str();
+  schema->name = node->name.c_str();
+  schema->metadata = nullptr;
+  schema->flags = flags;
+  schema->n_children = static_cast<std::int64_t>(node->children.size());
+  schema->children = node->child_pointers.empty() ? nullptr : node->child_pointers.data();
+  schema->dictionary = node->dictionary.get();
+  schema->private_data = node.release();
+  schema->release = release_schema;
+  return schema;
+}
+
+template <class Exported, class Struct>
+void hand_over(Exported exported, Struct* out) {
+  std::memcpy(out, exported.get(), sizeof(Struct));
+  exported->release = nullptr;  // moved: the deleter only frees the struct
+}
+
+}  // namespace
+
+std::string type_name(const ArrowSchema& schema) { return type_name_at(schema, 0); }
+
+std::optional<ColumnError> text_layout(const char* parameter, const ArrowSchema& schema, TextColumn::Layout& layout) {
+  const std::string_view format = format_of(schema);
+  if (schema.dictionary == nullptr) {
+    if (format == "u") {
+      layout = TextColumn::Layout::String;
+      return std::nullopt;
+    }
+    if (format == "U") {
+      layout = TextColumn::Layout::LargeString;
+      return std::nullopt;
+    }
+    if (format == "vu") {
+      layout = TextColumn::Layout::StringView;
+      return std::nullopt;
+    }
+  }
+  return ColumnError{ErrorKind::Type, "argument '" + std::string(parameter) +
+                                          "': expected an Arrow string or large_string array, got " +
+                                          type_name(schema)};
+}
+
+std::optional<ColumnError> check_text_chunk(const char* parameter, TextColumn::Layout layout, const ArrowArray& chunk) {
+  if (chunk.length < 0 || chunk.offset < 0) return malformed(parameter, "negative length or offset");
+  const bool views = layout == TextColumn::Layout::StringView;
+  if (views ? chunk.n_buffers < 3 : chunk.n_buffers != 3) return malformed(parameter, "wrong number of buffers");
+  if (chunk.buffers == nullptr) return malformed(parameter, "no buffers");
+  if (chunk.length > 0 && chunk.buffers[1] == nullptr) {
+    return malformed(parameter, views ? "no views buffer" : "no offsets buffer");
+  }
+  return std::nullopt;
+}
+
+std::optional<ColumnError> select_column(const char* parameter, ImportedColumn& column) {
+  const ArrowSchema& schema = *column.schema.get();
+  const bool one_field = format_of(schema) == "+s" && schema.n_children == 1 && schema.children != nullptr &&
+                         schema.children[0] != nullptr;
+  column.type = one_field ? schema.children[0] : &schema;
+  column.arrays.clear();
+  column.arrays.reserve(column.chunks.size());
+  for (const Owned<ArrowArray>& owned : column.chunks) {
+    ArrowArray array = *owned.get();
+    if (one_field) {
+      const ArrowArray& table = *owned.get();
+      if (table.n_children != 1 || table.children == nullptr || table.children[0] == nullptr) {
+        return malformed(parameter, "a struct array without its field");
+      }
+      if (table.null_count != 0 && table.n_buffers > 0 && table.buffers != nullptr && table.buffers[0] != nullptr) {
+        return malformed(parameter, "a table of one column with null rows");
+      }
+      array = *table.children[0];
+      array.offset += table.offset;
+      array.length = table.length;
+    }
+    array.release = nullptr;  // a view: the chunk is released with the column
+    column.arrays.push_back(array);
+  }
+  return std::nullopt;
+}
+
+std::optional<ColumnError> read_references(const char* parameter, const ImportedColumn& column, References& out) {
+  const ArrowSchema& schema = *column.type;
+  const std::vector<ArrowArray>& chunks = column.arrays;
+  const std::string_view format = format_of(schema);
+  ReferenceLayout layout;
+  const auto wrong_type = [&](std::string why) {
+    return ColumnError{ErrorKind::Type, "argument '" + std::string(parameter) + "': " + why};
+  };
+  if (schema.dictionary != nullptr) {
+    return wrong_type("expected a datetime.date or an Arrow date32 or timestamp array, got " + type_name(schema));
+  }
+  if (format == "tdD") {
+    layout.storage = ReferenceLayout::Storage::Int32Days;
+  } else if (format == "tdm") {
+    layout.storage = ReferenceLayout::Storage::Int64;
+    layout.per_day = 86'400'000;
+  } else if (format.size() >= 4 && format.substr(0, 2) == "ts" && format[3] == ':' &&
+             std::string_view("smun").find(format[2]) != std::string_view::npos) {
+    layout.storage = ReferenceLayout::Storage::Int64;
+    constexpr std::int64_t kSecondsPerDay = 86'400;
+    const std::int64_t per_second = format[2] == 's'   ? 1
+                                    : format[2] == 'm' ? 1'000
+                                    : format[2] == 'u' ? 1'000'000
+                                                       : 1'000'000'000;
+    layout.per_day = kSecondsPerDay * per_second;
+    const std::optional<std::int64_t> shift = fixed_zone_offset(format.substr(4));
+    if (!shift) {
+      return wrong_type(type_name(schema) +
+                        " is in a time zone with rules of its own; pass date32 (each row's date in that zone), "
+                        "naive timestamps, or timestamps in UTC or at a fixed offset");
+    }
+    layout.zone_shift = *shift * per_second;
+  } else {
+    return wrong_type("expected a datetime.date or an Arrow date32 or timestamp array, got " + type_name(schema));
+  }
+  std::int64_t total = 0;
+  for (const ArrowArray* chunk = chunks.data(); chunk != chunks.data() + chunks.size(); ++chunk) {
+    if (chunk->length < 0 || chunk->offset < 0) return malformed(parameter, "negative length or offset");
+    if (chunk->n_buffers != 2 || chunk->buffers == nullptr) return malformed(parameter, "wrong number of buffers");
+    if (chunk->length > 0 && chunk->buffers[1] == nullptr) return malformed(parameter, "no values buffer");
+    total += chunk->length;
+  }
+  out.single.reset();
+  out.days.clear();
+  out.days.reserve(static_cast<std::size_t>(total));
+  for (const ArrowArray& chunk : chunks) {
+    for (std::int64_t row = 0; row < chunk.length; ++row) {
+      if (!row_valid(chunk, row)) {
+        out.days.push_back(References::kNullDay);
+        continue;
+      }
+      const std::int64_t at = chunk.offset + row;
+      if (layout.storage == ReferenceLayout::Storage::Int32Days) {
+        out.days.push_back(static_cast<const std::int32_t*>(chunk.buffers[1])[at]);
+        continue;
+      }
+      const std::int64_t value = static_cast<const std::int64_t*>(chunk.buffers[1])[at];
+      // The day and the time into it, then the zone's shift, which moves
+      // the time by less than a day: no sum can overflow.
+      const std::int64_t day = floor_div(value, layout.per_day);
+      const std::int64_t time = value - day * layout.per_day;
+      out.days.push_back(day + floor_div(time + layout.zone_shift, layout.per_day));
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts, const References& references,
+                                        const Grammars& grammars, bool whole_words, ColumnData& out) {
+  if (!references.single && static_cast<std::int64_t>(references.days.size()) != texts.length) {
+    return ColumnError{ErrorKind::Value, "texts and references differ in length: " + std::to_string(texts.length) +
+                                             " and " + std::to_string(references.days.size())};
+  }
+  out = ColumnData{};
+  out.kind = kind;
+  out.length = texts.length;
+  out.offsets.reserve(static_cast<std::size_t>(texts.length) + 1);
+  out.offsets.push_back(0);
+  const ScanOptions options{whole_words};
+  std::int64_t row = 0;
+  for (const ArrowArray& chunk : texts.column.arrays) {
+    for (std::int64_t i = 0; i < chunk.length; ++i, ++row) {
+      const std::int64_t day = references.single ? *references.single : references.days[static_cast<std::size_t>(row)];
+      const bool valid = day != References::kNullDay && row_valid(chunk, i);
+      push_bit(out.row_validity, row, valid);
+      if (valid) {
+        const std::optional<std::string_view> text = row_text(texts.layout, chunk, i);
+        if (!text) return malformed("texts", "row " + std::to_string(row) + " lies outside its buffers");
+        if (const std::optional<std::size_t> bad = first_invalid_byte(*text)) {
+          return ColumnError{ErrorKind::Value, "texts[" + std::to_string(row) + "] is not valid UTF-8: byte " +
+                                                   std::to_string(*bad) + " of the row"};
+        }
+        const std::optional<CalendarDate> now = CalendarDate::from_day_number(day);
+        if (!now) {
+          return ColumnError{ErrorKind::Value, "references[" + std::to_string(row) + "] is day " +
+                                                   std::to_string(day) + " of the epoch, outside the dates resolved"};
+        }
+        if (grammars.everyday != nullptr) {
+          add_phrases(extract_spans(*text, *grammars.everyday, options), *text, *now, out);
+        } else {
+          add_phrases(extract_spans(*text, *grammars.exact, options), *text, *now, out);
+        }
+      } else {
+        ++out.null_rows;
+      }
+      if (out.dates.size() > static_cast<std::size_t>(INT32_MAX)) {
+        return ColumnError{ErrorKind::Overflow, "more than 2147483647 phrases in one column: pass fewer rows at a time"};
+      }
+      out.offsets.push_back(static_cast<std::int32_t>(out.dates.size()));
+    }
+  }
+  return std::nullopt;
+}
+
+void export_schema(ColumnKind kind, ArrowSchema* out) {
+  ExportedSchema element;
+  if (kind == ColumnKind::Dates) {
+    element = make_schema("tdD", "item", kFlagNullable);
+  } else {
+    std::vector<ExportedSchema> fields;
+    fields.reserve(4);
+    fields.push_back(make_schema("l", "start", 0));
+    fields.push_back(make_schema("l", "end", 0));
+    fields.push_back(make_schema("c", "kind", 0, {}, make_schema("u", "", 0)));
+    fields.push_back(make_schema("tdD", "date", kFlagNullable));
+    element = make_schema("+s", "item", 0, std::move(fields));
+  }
+  std::vector<ExportedSchema> children;
+  children.push_back(std::move(element));
+  hand_over(make_schema("+l", "", kFlagNullable, std::move(children)), out);
+}
+
+void export_array(const std::shared_ptr<const ColumnData>& data, ArrowArray* out) {
+  const auto elements = static_cast<std::int64_t>(data->dates.size());
+  const void* date_validity = data->null_dates == 0 ? nullptr : data->date_validity.data();
+  ExportedArray dates = make_array(node_of(data, {date_validity, buffer_of(data->dates.data())}), elements, data->null_dates);
+  ExportedArray element;
+  if (data->kind == ColumnKind::Dates) {
+    element = std::move(dates);
+  } else {
+    const KindDictionary& names = kind_dictionary();
+    auto kinds_node = node_of(data, {nullptr, buffer_of(data->kinds.data())});
+    kinds_node->dictionary = make_array(node_of(data, {nullptr, names.offsets.data(), names.characters.data()}),
+                                        static_cast<std::int64_t>(std::size(kDayExprKinds)), 0);
+    auto fields = node_of(data, {nullptr});
+    fields->children.reserve(4);
+    fields->children.push_back(make_array(node_of(data, {nullptr, buffer_of(data->starts.data())}), elements, 0));
+    fields->children.push_back(make_array(node_of(data, {nullptr, buffer_of(data->ends.data())}), elements, 0));
+    fields->children.push_back(make_array(std::move(kinds_node), elements, 0));
+    fields->children.push_back(std::move(dates));
+    element = make_array(std::move(fields), elements, 0);
+  }
+  const void* row_validity = data->null_rows == 0 ? nullptr : data->row_validity.data();
+  auto list = node_of(data, {row_validity, data->offsets.data()});
+  list->children.push_back(std::move(element));
+  hand_over(make_array(std::move(list), data->length, data->null_rows), out);
+}
+
+namespace {
+
+struct StreamState {
+  std::shared_ptr<const ColumnData> data;
+  bool done = false;
+  const char* error = nullptr;  // a static message
+};
+
+StreamState* state_of(ArrowArrayStream* stream) { return static_cast<StreamState*>(stream->private_data); }
+
+// The callbacks run in whatever thread the consumer likes, without the
+// interpreter: they touch only the shared column data.
+int stream_schema(ArrowArrayStream* stream, ArrowSchema* out) {
+  try {
+    export_schema(state_of(stream)->data->kind, out);
+    return 0;
+  } catch (...) {
+    state_of(stream)->error = "out of memory exporting the column's schema";
+    return ENOMEM;
+  }
+}
+
+int stream_next(ArrowArrayStream* stream, ArrowArray* out) {
+  StreamState* state = state_of(stream);
+  if (state->done) {
+    *out = ArrowArray{};  // released: the end of the stream
+    return 0;
+  }
+  try {
+    export_array(state->data, out);
+  } catch (...) {
+    state->error = "out of memory exporting the column";
+    return ENOMEM;
+  }
+  state->done = true;
+  return 0;
+}
+
+const char* stream_error(ArrowArrayStream* stream) { return state_of(stream)->error; }
+
+void stream_release(ArrowArrayStream* stream) {
+  delete state_of(stream);
+  stream->release = nullptr;
+}
+
+}  // namespace
+
+void export_stream(const std::shared_ptr<const ColumnData>& data, ArrowArrayStream* out) {
+  auto state = std::make_unique<StreamState>();
+  state->data = data;
+  out->get_schema = stream_schema;
+  out->get_next = stream_next;
+  out->get_last_error = stream_error;
+  out->private_data = state.release();
+  out->release = stream_release;
+}
+
+}  // namespace datafala::arrow

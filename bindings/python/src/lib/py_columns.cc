@@ -1,0 +1,421 @@
+#include "py_columns.h"
+
+#include <array>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "args.h"
+#include "columns.h"
+#include "date_capi.h"
+#include "entry_guard.h"
+#include "lib/get_locale.h"
+#include "py_human_date_expr.h"
+#include "py_ref.h"
+
+namespace datafala::python {
+namespace {
+
+using arrow::ArrowArray;
+using arrow::ArrowArrayStream;
+using arrow::ArrowSchema;
+using arrow::ColumnData;
+using arrow::ColumnError;
+using arrow::ColumnKind;
+using arrow::Owned;
+
+constexpr const char* kSchemaCapsule = "arrow_schema";
+constexpr const char* kArrayCapsule = "arrow_array";
+constexpr const char* kStreamCapsule = "arrow_array_stream";
+
+void raise(const ColumnError& error) {
+  PyObject* type = error.kind == arrow::ErrorKind::Type    ? PyExc_TypeError
+                   : error.kind == arrow::ErrorKind::Value ? PyExc_ValueError
+                                                           : PyExc_OverflowError;
+  PyRef message = PyRef::steal(
+      PyUnicode_DecodeUTF8(error.message.data(), static_cast<Py_ssize_t>(error.message.size()), "replace"));
+  if (message) PyErr_SetObject(type, message.get());
+}
+
+// The attribute `name` of `object`, or null without an exception when it
+// has none; null with the exception for any other failure (`failed`).
+PyRef optional_attribute(PyObject* object, const char* name, bool& failed) {
+  PyRef value = PyRef::steal(PyObject_GetAttrString(object, name));
+  if (!value) {
+    if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+      PyErr_Clear();
+    } else {
+      failed = true;
+    }
+  }
+  return value;
+}
+
+// TypeError "argument '<parameter>': '<type>' object <what>".
+void wrong_object(const char* parameter, PyObject* object, const char* what) {
+  PyRef type_name = PyRef::steal(PyType_GetQualName(Py_TYPE(object)));
+  if (!type_name) return;
+  PyErr_Format(PyExc_TypeError, "argument '%s': '%U' object %s", parameter, type_name.get(), what);
+}
+
+// The struct inside `capsule`, which must be a live capsule named `name`;
+// null with TypeError otherwise.
+template <class Struct>
+Struct* capsule_struct(const char* parameter, PyObject* capsule, const char* name, const char* method) {
+  Struct* pointer = nullptr;
+  if (PyCapsule_IsValid(capsule, name)) pointer = static_cast<Struct*>(PyCapsule_GetPointer(capsule, name));
+  if (pointer == nullptr || pointer->release == nullptr) {
+    PyErr_Format(PyExc_TypeError, "argument '%s': %s() did not return a live '%s' capsule", parameter, method,
+                 name);
+    return nullptr;
+  }
+  return pointer;
+}
+
+// Reads a stream to its end: its schema and every chunk.
+bool read_stream(const char* parameter, PyObject* capsule, Owned<ArrowSchema>& schema,
+                 std::vector<Owned<ArrowArray>>& chunks) {
+  auto* source = capsule_struct<ArrowArrayStream>(parameter, capsule, kStreamCapsule, "__arrow_c_stream__");
+  if (source == nullptr) return false;
+  Owned<ArrowArrayStream> stream = Owned<ArrowArrayStream>::take(source);
+  ArrowArrayStream* s = stream.get();
+  const auto failed = [&](int code) {
+    const char* detail = s->get_last_error == nullptr ? nullptr : s->get_last_error(s);
+    PyErr_Format(PyExc_ValueError, "argument '%s': reading its Arrow stream failed: %s", parameter,
+                 detail != nullptr ? detail : std::strerror(code));
+    return false;
+  };
+  ArrowSchema received{};
+  if (const int code = s->get_schema(s, &received); code != 0) return failed(code);
+  schema = Owned<ArrowSchema>::take(&received);
+  for (;;) {
+    ArrowArray next{};
+    if (const int code = s->get_next(s, &next); code != 0) return failed(code);
+    if (next.release == nullptr) return true;
+    Owned<ArrowArray> chunk = Owned<ArrowArray>::take(&next);
+    chunks.push_back(std::move(chunk));
+  }
+}
+
+// Moves the Arrow column of `object` out of the capsules of its interface:
+// __arrow_c_array__ (one array), else __arrow_c_stream__ (its chunks), else
+// __arrow_array__ (an older interface, which gives a pyarrow object that
+// has one of these). TypeError for an object that has none.
+bool import_column(const char* parameter, PyObject* object, Owned<ArrowSchema>& schema,
+                   std::vector<Owned<ArrowArray>>& chunks, int depth = 0) {
+  bool failed = false;
+  if (PyRef method = optional_attribute(object, "__arrow_c_array__", failed)) {
+    PyRef pair = PyRef::steal(PyObject_CallNoArgs(method.get()));
+    if (!pair) return false;
+    if (!PyTuple_Check(pair.get()) || PyTuple_GET_SIZE(pair.get()) != 2) {
+      PyErr_Format(PyExc_TypeError, "argument '%s': __arrow_c_array__() did not return a pair of capsules",
+                   parameter);
+      return false;
+    }
+    auto* schema_source =
+        capsule_struct<ArrowSchema>(parameter, PyTuple_GET_ITEM(pair.get(), 0), kSchemaCapsule, "__arrow_c_array__");
+    if (schema_source == nullptr) return false;
+    auto* array_source =
+        capsule_struct<ArrowArray>(parameter, PyTuple_GET_ITEM(pair.get(), 1), kArrayCapsule, "__arrow_c_array__");
+    if (array_source == nullptr) return false;
+    schema = Owned<ArrowSchema>::take(schema_source);
+    Owned<ArrowArray> array = Owned<ArrowArray>::take(array_source);
+    chunks.push_back(std::move(array));
+    return true;
+  }
+  if (failed) return false;
+  if (PyRef method = optional_attribute(object, "__arrow_c_stream__", failed)) {
+    PyRef capsule = PyRef::steal(PyObject_CallNoArgs(method.get()));
+    return capsule && read_stream(parameter, capsule.get(), schema, chunks);
+  }
+  if (failed) return false;
+  if (depth == 0) {
+    if (PyRef method = optional_attribute(object, "__arrow_array__", failed)) {
+      PyRef converted = PyRef::steal(PyObject_CallNoArgs(method.get()));
+      return converted && import_column(parameter, converted.get(), schema, chunks, depth + 1);
+    }
+    if (failed) return false;
+  }
+  wrong_object(parameter, object, "is not an Arrow column: it has no __arrow_c_array__ or __arrow_c_stream__");
+  return false;
+}
+
+bool import_selected(const char* parameter, PyObject* object, arrow::ImportedColumn& column) {
+  if (!import_column(parameter, object, column.schema, column.chunks)) return false;
+  if (const auto error = arrow::select_column(parameter, column)) {
+    raise(*error);
+    return false;
+  }
+  return true;
+}
+
+bool import_texts(PyObject* object, arrow::TextColumn& texts) {
+  if (!import_selected("texts", object, texts.column)) return false;
+  if (const auto error = arrow::text_layout("texts", *texts.column.type, texts.layout)) {
+    raise(*error);
+    return false;
+  }
+  texts.length = 0;
+  for (const ArrowArray& chunk : texts.column.arrays) {
+    if (const auto error = arrow::check_text_chunk("texts", texts.layout, chunk)) {
+      raise(*error);
+      return false;
+    }
+    texts.length += chunk.length;
+  }
+  return true;
+}
+
+bool import_references(PyObject* object, arrow::References& references) {
+  bool date = false;
+  if (!is_date(object, date)) return false;
+  if (date) {
+    std::optional<CalendarDate> now;
+    YearMonthDay fields{};
+    if (!convert_date("references", object, now, fields)) return false;
+    references.single = now->day_number();
+    return true;
+  }
+  bool failed = false;
+  PyRef c_array = optional_attribute(object, "__arrow_c_array__", failed);
+  PyRef c_stream = failed || c_array ? PyRef() : optional_attribute(object, "__arrow_c_stream__", failed);
+  PyRef older = failed || c_array || c_stream ? PyRef() : optional_attribute(object, "__arrow_array__", failed);
+  if (failed) return false;
+  if (!c_array && !c_stream && !older) {
+    wrong_object("references", object, "is neither a datetime.date nor an Arrow column");
+    return false;
+  }
+  arrow::ImportedColumn column;
+  if (!import_selected("references", object, column)) return false;
+  if (const auto error = arrow::read_references("references", column, references)) {
+    raise(*error);
+    return false;
+  }
+  return true;
+}
+
+// ---- The result ------------------------------------------------------------
+
+struct PyColumn {
+  PyObject_HEAD
+  std::shared_ptr<const ColumnData> data;
+};
+
+PyColumn* as_column(PyObject* self) { return reinterpret_cast<PyColumn*>(self); }
+
+PyTypeObject* g_column_type = nullptr;  // one strong reference kept for good
+
+void dealloc(PyObject* self) {
+  PyTypeObject* type = Py_TYPE(self);
+  std::destroy_at(&as_column(self)->data);
+  type->tp_free(self);
+  Py_DECREF(type);
+}
+
+template <class Struct>
+void capsule_destructor(PyObject* capsule, const char* name) {
+  auto* s = static_cast<Struct*>(PyCapsule_GetPointer(capsule, name));
+  if (s == nullptr) {  // cannot happen for a capsule made here
+    PyErr_WriteUnraisable(capsule);
+    return;
+  }
+  if (s->release != nullptr) s->release(s);
+  delete s;
+}
+
+void schema_capsule_destructor(PyObject* capsule) { capsule_destructor<ArrowSchema>(capsule, kSchemaCapsule); }
+void array_capsule_destructor(PyObject* capsule) { capsule_destructor<ArrowArray>(capsule, kArrayCapsule); }
+void stream_capsule_destructor(PyObject* capsule) { capsule_destructor<ArrowArrayStream>(capsule, kStreamCapsule); }
+
+// A capsule holding a new struct that `fill` exports into. May throw
+// std::bad_alloc; either way nothing is left behind on failure.
+template <class Struct, class Fill>
+PyObject* new_capsule(const char* name, PyCapsule_Destructor destructor, Fill&& fill) {
+  auto exported = std::make_unique<Struct>();
+  fill(exported.get());
+  PyObject* capsule = PyCapsule_New(exported.get(), name, destructor);
+  if (capsule == nullptr) {
+    exported->release(exported.get());
+    return nullptr;
+  }
+  exported.release();  // the capsule's now
+  return capsule;
+}
+
+PyObject* schema_capsule(const PyColumn* column) {
+  return new_capsule<ArrowSchema>(kSchemaCapsule, schema_capsule_destructor,
+                                  [&](ArrowSchema* out) { arrow::export_schema(column->data->kind, out); });
+}
+
+// __arrow_c_array__ and __arrow_c_stream__ take an optional requested
+// schema, which a producer may ignore: the column has one type only.
+bool parse_requested_schema(const char* format, PyObject* args, PyObject* kwargs) {
+  static const char* keywords[] = {"requested_schema", nullptr};
+  PyObject* requested = nullptr;
+  return PyArg_ParseTupleAndKeywords(args, kwargs, format, const_cast<char**>(keywords), &requested) != 0;
+}
+
+PyObject* export_c_array(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    if (!parse_requested_schema("|O:__arrow_c_array__", args, kwargs)) return nullptr;
+    PyColumn* column = as_column(self);
+    PyRef schema = PyRef::steal(schema_capsule(column));
+    if (!schema) return nullptr;
+    PyRef array = PyRef::steal(new_capsule<ArrowArray>(kArrayCapsule, array_capsule_destructor, [&](ArrowArray* out) {
+      arrow::export_array(column->data, out);
+    }));
+    if (!array) return nullptr;
+    return PyTuple_Pack(2, schema.get(), array.get());
+  });
+}
+
+PyObject* export_c_stream(PyObject* self, PyObject* args, PyObject* kwargs) {
+  return guarded([&]() -> PyObject* {
+    if (!parse_requested_schema("|O:__arrow_c_stream__", args, kwargs)) return nullptr;
+    return new_capsule<ArrowArrayStream>(kStreamCapsule, stream_capsule_destructor, [&](ArrowArrayStream* out) {
+      arrow::export_stream(as_column(self)->data, out);
+    });
+  });
+}
+
+PyObject* export_c_schema(PyObject* self, PyObject*) {
+  return guarded([&]() -> PyObject* { return schema_capsule(as_column(self)); });
+}
+
+Py_ssize_t length(PyObject* self) { return static_cast<Py_ssize_t>(as_column(self)->data->length); }
+
+PyObject* repr(PyObject* self) {
+  const ColumnData& data = *as_column(self)->data;
+  const char* type = data.kind == ColumnKind::Dates
+                         ? "list<date32>"
+                         : "list<struct<start: int64, end: int64, kind: dictionary<string>, date: date32>>";
+  return PyUnicode_FromFormat("<datafala_spans.Column %s, %lld rows, %lld null>", type,
+                              static_cast<long long>(data.length), static_cast<long long>(data.null_rows));
+}
+
+PyObject* get_null_count(PyObject* self, void*) {
+  return PyLong_FromLongLong(static_cast<long long>(as_column(self)->data->null_rows));
+}
+
+PyGetSetDef g_getset[] = {
+    {"null_count", get_null_count, nullptr, "The number of null rows.", nullptr},
+    {nullptr, nullptr, nullptr, nullptr, nullptr},
+};
+
+PyMethodDef g_methods[] = {
+    {"__arrow_c_array__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(export_c_array)),
+     METH_VARARGS | METH_KEYWORDS,
+     "__arrow_c_array__($self, requested_schema=None)\n--\n\n"
+     "The column as a pair of capsules, 'arrow_schema' and 'arrow_array', sharing its buffers."},
+    {"__arrow_c_stream__", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(export_c_stream)),
+     METH_VARARGS | METH_KEYWORDS,
+     "__arrow_c_stream__($self, requested_schema=None)\n--\n\n"
+     "The column as an 'arrow_array_stream' capsule of one array, sharing its buffers."},
+    {"__arrow_c_schema__", export_c_schema, METH_NOARGS,
+     "__arrow_c_schema__($self)\n--\n\nThe column's Arrow type as an 'arrow_schema' capsule."},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyType_Slot g_slots[] = {
+    {Py_tp_doc, const_cast<char*>("Days found in a column of texts, as Arrow data: pass it to pyarrow.array(), "
+                                  "polars.Series() or any reader of the Arrow PyCapsule interface.")},
+    {Py_tp_new, reinterpret_cast<void*>(no_constructor)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(dealloc)},
+    {Py_tp_repr, reinterpret_cast<void*>(repr)},
+    {Py_mp_length, reinterpret_cast<void*>(length)},
+    {Py_tp_getset, g_getset},
+    {Py_tp_methods, g_methods},
+    {0, nullptr},
+};
+
+PyType_Spec g_spec = {
+    "datafala_spans.Column",
+    static_cast<int>(sizeof(PyColumn)),
+    0,
+    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE,
+    g_slots,
+};
+
+PyObject* new_column(std::shared_ptr<const ColumnData> data) {
+  PyColumn* column = PyObject_New(PyColumn, g_column_type);
+  if (column == nullptr) return nullptr;
+  std::construct_at(&column->data, std::move(data));
+  return reinterpret_cast<PyObject*>(column);
+}
+
+// ---- The calls -------------------------------------------------------------
+
+constexpr Signature<4> kDatesColumn{"dates_column", {"texts", "references", "grammar", "whole_words"}, 2};
+constexpr Signature<4> kSpansColumn{"spans_column", {"texts", "references", "grammar", "whole_words"}, 2};
+
+PyObject* column_call(ColumnKind kind, const Signature<4>& signature, PyObject* const* args, Py_ssize_t nargsf,
+                      PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::array<PyObject*, 4> arguments{};  // borrowed from the caller's vector
+    if (!parse_arguments(signature, args, nargsf, kwnames, arguments)) return nullptr;
+    bool everyday = true;
+    bool whole_words = true;
+    if (arguments[2] != nullptr && !convert_grammar(arguments[2], everyday)) return nullptr;
+    if (arguments[3] != nullptr && !convert_flag("whole_words", arguments[3], whole_words)) return nullptr;
+    if (column_type() == nullptr) return nullptr;
+    arrow::Grammars grammars;
+    if (everyday) {
+      grammars.everyday = get_everyday_locale("pt-BR");
+    } else {
+      grammars.exact = get_locale("pt-BR");
+    }
+    // The producers' structs are released when these go out of scope, on
+    // every path, with the interpreter lock held.
+    arrow::TextColumn texts;
+    arrow::References references;
+    if (!import_texts(arguments[0], texts) || !import_references(arguments[1], references)) return nullptr;
+    auto data = std::make_shared<ColumnData>();
+    std::optional<ColumnError> error;
+    enum class Escaped { None, Memory, Other } escaped = Escaped::None;
+    // The scan reads only the producers' buffers and writes only `data`.
+    Py_BEGIN_ALLOW_THREADS
+    try {
+      error = arrow::build_column(kind, texts, references, grammars, whole_words, *data);
+    } catch (const std::bad_alloc&) {
+      escaped = Escaped::Memory;
+    } catch (const std::length_error&) {
+      escaped = Escaped::Memory;
+    } catch (...) {
+      escaped = Escaped::Other;
+    }
+    Py_END_ALLOW_THREADS
+    if (escaped == Escaped::Memory) return PyErr_NoMemory();
+    if (escaped == Escaped::Other) {
+      PyErr_SetString(PyExc_SystemError, "unexpected C++ exception in datafala");
+      return nullptr;
+    }
+    if (error) {
+      raise(*error);
+      return nullptr;
+    }
+    return new_column(std::move(data));
+  });
+}
+
+}  // namespace
+
+PyTypeObject* column_type() {
+  if (g_column_type == nullptr) {
+    g_column_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&g_spec));
+    if (g_column_type == nullptr && !PyErr_Occurred()) PyErr_NoMemory();
+  }
+  return g_column_type;
+}
+
+PyObject* dates_column(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return column_call(ColumnKind::Dates, kDatesColumn, args, nargsf, kwnames);
+}
+
+PyObject* spans_column(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return column_call(ColumnKind::Spans, kSpansColumn, args, nargsf, kwnames);
+}
+
+}  // namespace datafala::python

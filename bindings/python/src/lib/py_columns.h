@@ -1,0 +1,28 @@
+// py_columns.h: datafala_spans.dates_column, spans_column and their result,
+// the class datafala_spans.Column.
+//
+//   dates_column(texts, references, *, grammar="everyday", whole_words=True)  -> Column
+//   spans_column(texts, references, *, grammar="everyday", whole_words=True)  -> Column
+//
+// `texts` is any object that exports an Arrow string, large_string or
+// string_view column through __arrow_c_array__ or __arrow_c_stream__
+// (pyarrow, Polars, DuckDB, ...; or through __arrow_array__, as pandas'
+// Arrow-backed arrays do), read in place. `references` is one
+// datetime.date for every row, or a date32, date64 or timestamp column of
+// the same length. The Column exports the result (columns.h) through
+// __arrow_c_array__, __arrow_c_stream__ and __arrow_c_schema__, so
+// pyarrow.array(result) or polars.Series(result) take it without a copy.
+#pragma once
+
+#include <Python.h>
+
+namespace datafala::python {
+
+// The class (borrowed, kept for good), created at the first call; null
+// with an exception set on failure.
+PyTypeObject* column_type();
+
+PyObject* dates_column(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
+PyObject* spans_column(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
+
+}  // namespace datafala::python
