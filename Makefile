@@ -23,7 +23,8 @@ export PIP_DISABLE_PIP_VERSION_CHECK := 1
 export PIP_NO_INPUT := 1
 
 ENSURE_PACKAGES := tools/ensure-system-packages.sh
-TEST_SYSTEM_PACKAGES := libgtest-dev
+# fortunes-br: the prose that tests/python/test_columns.py compares the batch with.
+TEST_SYSTEM_PACKAGES := libgtest-dev fortunes-br
 
 # CPython interpreters to build and test with, oldest first, looked up once
 # on first use. Override with paths whose names are python3.N, e.g.
@@ -128,7 +129,7 @@ quick: cpp-build venv
 
 # Runs pytest on every venv, also after a failure, and fails if any failed.
 .PHONY: python-test
-python-test: venvs
+python-test: venvs test-system-packages
 	@failed=""; \
 	for v in $(PY_VERSIONS); do \
 	  echo "== pytest on Python $$v"; \

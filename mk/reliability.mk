@@ -58,7 +58,7 @@ asan-ctest: test-system-packages venv-tools
 	$(VENV_BIN)/ctest --preset asan-ubsan -j $(JOBS) -LE slow
 
 .PHONY: sanitize
-sanitize:
+sanitize: test-system-packages
 	$(need_pythons)
 	@tools/venv.sh --tools-only $(SANITIZE_PYTHON) $(SANITIZE_VENV)
 	tools/sanitize.sh $(SANITIZE_VENV) $(PYTEST_ARGS)

@@ -64,6 +64,13 @@ E = datafala.parse("primeira segunda-feira de março", "pt-BR")
 S = datafala_spans.find_all("até amanhã", "pt-BR")[0]
 E.relative_to(FRIDAY); S.expr; S.relative_to(FRIDAY)
 """
+COLUMNS = """
+import pyarrow as pa
+TEXTS = pa.chunked_array([["até amanhã", None], ["ou sexta que vem, dia 20/12"]])
+REFERENCES = pa.array([FRIDAY, FRIDAY, None])
+INVALID = pa.array([b"hoje", b"\\xff"]).cast(pa.string(), safe=False)
+datafala_spans.dates_column(TEXTS, REFERENCES)
+"""
 CASES = {
     # The first call of a process.
     "first parse": (IMPORTS, 'datafala.parse, "hoje", "pt-BR"', "ok"),
@@ -104,6 +111,18 @@ CASES = {
                          '\nU = datafala_spans.find_all("".join(["até ", "amanhã"]), "pt-BR")[0]',
                 "T.__eq__, U", "ok"),
     "Span.relative_to": (STEADY, "S.relative_to, FRIDAY", "ok"),
+    # The batch functions over pyarrow columns, whose own allocations are
+    # not Python's: what fails here is the module's, and the exports'.
+    "dates_column": (STEADY + COLUMNS, "datafala_spans.dates_column, TEXTS, REFERENCES", "ok"),
+    "spans_column": (STEADY + COLUMNS, "datafala_spans.spans_column, TEXTS, FRIDAY", "ok"),
+    "dates_column, invalid UTF-8": (
+        STEADY + COLUMNS, "datafala_spans.dates_column, INVALID, FRIDAY",
+        "ValueError: texts[1] is not valid UTF-8: byte 0 of the row"),
+    "dates_column, wrong type": (
+        STEADY + COLUMNS, "datafala_spans.dates_column, REFERENCES, FRIDAY",
+        "TypeError: argument 'texts': expected an Arrow string or large_string array, got date32"),
+    "Column export": (STEADY + COLUMNS + "\nC = datafala_spans.spans_column(TEXTS, FRIDAY)",
+                      "C.__arrow_c_array__", "ok"),
 }
 FRESH = [name for name in CASES if name.startswith(("first ", "import "))]
 STEADY_STATE = [name for name in CASES if name not in FRESH]

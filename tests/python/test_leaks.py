@@ -14,6 +14,7 @@ import sys
 import time
 from datetime import date, datetime
 
+import pyarrow as pa
 import pytest
 
 import datafala
@@ -44,6 +45,9 @@ HUGE = datafala.parse("em 2147483648 dias", "pt-BR")
 CLASS = type(EXPR)
 SPAN = datafala_spans.find_all(TEXT, PT)[2]
 N = int(os.environ.get("LEAK_CHECK_N", "200000"))
+COLUMN_TEXTS = pa.array([TEXT, None, "nada", "ontem"])
+COLUMN_REFERENCES = pa.array([NOW, NOW, None, NOW])
+COLUMN = datafala_spans.spans_column(COLUMN_TEXTS, NOW)
 # Under a sanitizer freed memory is held back on purpose (and the test takes
 # long): the resident set size says nothing about the module there.
 pytestmark = pytest.mark.skipif("ASAN_OPTIONS" in os.environ or os.environ.get("PYTHONMALLOC") == "malloc",
@@ -114,6 +118,17 @@ PATHS = {
     "span fields": (succeed(lambda s: (s.text, s.kind, s.expr, s.start, repr(s), s == s), SPAN), (SPAN, TEXT)),
     "span relative_to": (succeed(SPAN.relative_to, NOW), (SPAN, NOW)),
     "span relative_to wrong type": (expect(TypeError, SPAN.relative_to, PHRASE), (SPAN, PHRASE)),
+    # The batch functions: a small column per call, so the per-call costs
+    # (imports, exports, the result object) are what repeats.
+    "dates_column": (succeed(datafala_spans.dates_column, COLUMN_TEXTS, COLUMN_REFERENCES),
+                     (COLUMN_TEXTS, COLUMN_REFERENCES)),
+    "spans_column": (succeed(datafala_spans.spans_column, COLUMN_TEXTS, NOW), (COLUMN_TEXTS, NOW)),
+    "dates_column wrong type": (expect(TypeError, datafala_spans.dates_column, COLUMN_REFERENCES, NOW),
+                                (COLUMN_REFERENCES, NOW)),
+    "dates_column lengths differ": (
+        expect(ValueError, datafala_spans.dates_column, COLUMN_TEXTS, COLUMN_REFERENCES[:2]), (COLUMN_TEXTS,)),
+    "Column export": (succeed(lambda c: (c.__arrow_c_array__(), c.__arrow_c_stream__(), c.__arrow_c_schema__()),
+                              COLUMN), (COLUMN,)),
 }
 
 
@@ -161,3 +176,26 @@ def test_texts_that_hold_their_spans_are_collected():
     # A round that is never freed holds more than 100 KiB (the text, its
     # UTF-8 form, the list, 1,000 spans): 50 MiB over the rounds.
     assert rss_after - rss_before < 5 * 1024, f"RSS grew by {rss_after - rss_before} KiB over {rounds} rounds"
+
+
+def test_a_million_rows_leave_nothing_behind():
+    """dates_column and spans_column over 1,000,000 rows, several rounds,
+    each result taken by pyarrow and dropped: the resident set size comes
+    back to where it was, within a fraction of one round's output."""
+    texts = pa.array(["até amanhã, ou sexta que vem", None, "nada aqui", "dia 20/12 e ontem"] * 250_000)
+
+    def one_round():
+        for function in (datafala_spans.dates_column, datafala_spans.spans_column):
+            result = pa.array(function(texts, NOW))
+            assert len(result) == len(texts)
+
+    one_round()
+    rss_before = rss_kib()
+    rounds = 5
+    for _ in range(rounds):
+        one_round()
+    rss_after = rss_kib()
+    print(f"\nbatch over 1,000,000 rows, {rounds} rounds: RSS {rss_before} -> {rss_after} KiB "
+          f"({rss_after - rss_before:+})")
+    # One round's output is about 40 MB; leaking it once would pass 30 MiB.
+    assert rss_after - rss_before < 30 * 1024, f"RSS grew by {rss_after - rss_before} KiB over {rounds} rounds"

@@ -75,6 +75,16 @@ Struct* capsule_struct(const char* parameter, PyObject* capsule, const char* nam
   return pointer;
 }
 
+// Releases what `owned` holds with no exception pending: a producer written
+// in Python runs code in its release callback, which a pending exception
+// would disturb.
+template <class Held>
+void release_keeping_error(Held& owned) {
+  PyObject* raised = PyErr_GetRaisedException();
+  owned = Held{};
+  if (raised != nullptr) PyErr_SetRaisedException(raised);
+}
+
 // Reads a stream to its end: its schema and every chunk.
 bool read_stream(const char* parameter, PyObject* capsule, Owned<ArrowSchema>& schema,
                  std::vector<Owned<ArrowArray>>& chunks) {
@@ -86,6 +96,7 @@ bool read_stream(const char* parameter, PyObject* capsule, Owned<ArrowSchema>& s
     const char* detail = s->get_last_error == nullptr ? nullptr : s->get_last_error(s);
     PyErr_Format(PyExc_ValueError, "argument '%s': reading its Arrow stream failed: %s", parameter,
                  detail != nullptr ? detail : std::strerror(code));
+    release_keeping_error(stream);
     return false;
   };
   ArrowSchema received{};
@@ -169,7 +180,7 @@ bool import_texts(PyObject* object, arrow::TextColumn& texts) {
   return true;
 }
 
-bool import_references(PyObject* object, arrow::References& references) {
+bool import_references(PyObject* object, arrow::ImportedColumn& column, arrow::References& references) {
   bool date = false;
   if (!is_date(object, date)) return false;
   if (date) {
@@ -188,7 +199,6 @@ bool import_references(PyObject* object, arrow::References& references) {
     wrong_object("references", object, "is neither a datetime.date nor an Arrow column");
     return false;
   }
-  arrow::ImportedColumn column;
   if (!import_selected("references", object, column)) return false;
   if (const auto error = arrow::read_references("references", column, references)) {
     raise(*error);
@@ -351,52 +361,65 @@ PyObject* new_column(std::shared_ptr<const ColumnData> data) {
 constexpr Signature<4> kDatesColumn{"dates_column", {"texts", "references", "grammar", "whole_words"}, 2};
 constexpr Signature<4> kSpansColumn{"spans_column", {"texts", "references", "grammar", "whole_words"}, 2};
 
+// What a call moved out of the producers' capsules.
+struct Inputs {
+  arrow::TextColumn texts;
+  arrow::ImportedColumn reference_column;
+  arrow::References references;
+};
+
+PyObject* run_column_call(ColumnKind kind, const Signature<4>& signature, PyObject* const* args, Py_ssize_t nargsf,
+                          PyObject* kwnames, Inputs& inputs) {
+  std::array<PyObject*, 4> arguments{};  // borrowed from the caller's vector
+  if (!parse_arguments(signature, args, nargsf, kwnames, arguments)) return nullptr;
+  bool everyday = true;
+  bool whole_words = true;
+  if (arguments[2] != nullptr && !convert_grammar(arguments[2], everyday)) return nullptr;
+  if (arguments[3] != nullptr && !convert_flag("whole_words", arguments[3], whole_words)) return nullptr;
+  if (column_type() == nullptr) return nullptr;
+  arrow::Grammars grammars;
+  if (everyday) {
+    grammars.everyday = get_everyday_locale("pt-BR");
+  } else {
+    grammars.exact = get_locale("pt-BR");
+  }
+  if (!import_texts(arguments[0], inputs.texts) || !import_references(arguments[1], inputs.reference_column, inputs.references)) {
+    return nullptr;
+  }
+  auto data = std::make_shared<ColumnData>();
+  std::optional<ColumnError> error;
+  enum class Escaped { None, Memory, Other } escaped = Escaped::None;
+  // The scan reads only the producers' buffers and writes only `data`.
+  Py_BEGIN_ALLOW_THREADS
+  try {
+    error = arrow::build_column(kind, inputs.texts, inputs.references, grammars, whole_words, *data);
+  } catch (const std::bad_alloc&) {
+    escaped = Escaped::Memory;
+  } catch (const std::length_error&) {
+    escaped = Escaped::Memory;
+  } catch (...) {
+    escaped = Escaped::Other;
+  }
+  Py_END_ALLOW_THREADS
+  if (escaped == Escaped::Memory) return PyErr_NoMemory();
+  if (escaped == Escaped::Other) {
+    PyErr_SetString(PyExc_SystemError, "unexpected C++ exception in datafala");
+    return nullptr;
+  }
+  if (error) {
+    raise(*error);
+    return nullptr;
+  }
+  return new_column(std::move(data));
+}
+
 PyObject* column_call(ColumnKind kind, const Signature<4>& signature, PyObject* const* args, Py_ssize_t nargsf,
                       PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
-    std::array<PyObject*, 4> arguments{};  // borrowed from the caller's vector
-    if (!parse_arguments(signature, args, nargsf, kwnames, arguments)) return nullptr;
-    bool everyday = true;
-    bool whole_words = true;
-    if (arguments[2] != nullptr && !convert_grammar(arguments[2], everyday)) return nullptr;
-    if (arguments[3] != nullptr && !convert_flag("whole_words", arguments[3], whole_words)) return nullptr;
-    if (column_type() == nullptr) return nullptr;
-    arrow::Grammars grammars;
-    if (everyday) {
-      grammars.everyday = get_everyday_locale("pt-BR");
-    } else {
-      grammars.exact = get_locale("pt-BR");
-    }
-    // The producers' structs are released when these go out of scope, on
-    // every path, with the interpreter lock held.
-    arrow::TextColumn texts;
-    arrow::References references;
-    if (!import_texts(arguments[0], texts) || !import_references(arguments[1], references)) return nullptr;
-    auto data = std::make_shared<ColumnData>();
-    std::optional<ColumnError> error;
-    enum class Escaped { None, Memory, Other } escaped = Escaped::None;
-    // The scan reads only the producers' buffers and writes only `data`.
-    Py_BEGIN_ALLOW_THREADS
-    try {
-      error = arrow::build_column(kind, texts, references, grammars, whole_words, *data);
-    } catch (const std::bad_alloc&) {
-      escaped = Escaped::Memory;
-    } catch (const std::length_error&) {
-      escaped = Escaped::Memory;
-    } catch (...) {
-      escaped = Escaped::Other;
-    }
-    Py_END_ALLOW_THREADS
-    if (escaped == Escaped::Memory) return PyErr_NoMemory();
-    if (escaped == Escaped::Other) {
-      PyErr_SetString(PyExc_SystemError, "unexpected C++ exception in datafala");
-      return nullptr;
-    }
-    if (error) {
-      raise(*error);
-      return nullptr;
-    }
-    return new_column(std::move(data));
+    Inputs inputs;
+    PyObject* result = run_column_call(kind, signature, args, nargsf, kwnames, inputs);
+    release_keeping_error(inputs);  // each producer's structs, exactly once
+    return result;
   });
 }
 

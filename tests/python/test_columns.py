@@ -1,0 +1,275 @@
+"""dates_column and spans_column: a column of texts in one call, Arrow out.
+
+Every input form is checked against the row-by-row path, find_all and
+Span.relative_to, which the batch must equal exactly; then the result's
+structure, the errors, and what the call does to the producer's structs (the
+ctypes producer of arrow_producer.py, which needs no Arrow library).
+"""
+
+import datetime
+import json
+import pathlib
+import random
+import subprocess
+import sys
+
+import duckdb
+import pandas as pd
+import polars as pl
+import pyarrow as pa
+import pytest
+
+import arrow_producer
+import datafala_spans
+from datafala_spans import Column, dates_column, find_all, spans_column
+
+PT = "pt-BR"
+REF = datetime.date(2026, 12, 17)
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+FORTUNES = pathlib.Path("/usr/share/games/fortunes/brasil")
+TEXTS = [
+    "até amanhã, ou sexta que vem",
+    None,
+    "nada aqui",
+    "",
+    "Ontem 🎉 e dia 20/12, depois quinta segunda-feira de fevereiro",
+    "aquí é HOJE; em 3 dias úteis",
+    "daqui a 2 semanas",
+]
+
+
+def row_by_row(texts, references, row, **options):
+    """The row-by-row path: `row(span, reference)` for each span find_all
+    gives, None for a null row."""
+    return [None if text is None or ref is None else [row(s, ref) for s in find_all(text, PT, **options)]
+            for text, ref in zip(texts, references)]
+
+
+def expected_dates(texts, references, **options):
+    return row_by_row(texts, references, lambda s, ref: s.relative_to(ref), **options)
+
+
+def expected_spans(texts, references, **options):
+    return row_by_row(texts, references, lambda s, ref: {"start": s.start, "end": s.end, "kind": s.kind,
+                                                         "date": s.relative_to(ref)}, **options)
+
+
+def dates(texts, references, **options):
+    return pa.array(dates_column(texts, references, **options)).to_pylist()
+
+
+INPUTS = {
+    "pyarrow string": lambda: pa.array(TEXTS, pa.string()),
+    "pyarrow large_string": lambda: pa.array(TEXTS, pa.large_string()),
+    "pyarrow string_view": lambda: pa.array(TEXTS, pa.string_view()),
+    "sliced, with an offset": lambda: pa.array(["hoje"] * 3 + TEXTS, pa.string()).slice(3, len(TEXTS)),
+    "chunked stream": lambda: pa.chunked_array([TEXTS[:2], TEXTS[2:3], [], TEXTS[3:]], pa.large_string()),
+    "record batch of one column": lambda: pa.record_batch([pa.array(TEXTS)], names=["text"]),
+    "polars Series": lambda: pl.Series(TEXTS),
+    "pandas string[pyarrow]": lambda: pd.Series(TEXTS, dtype="string[pyarrow]"),
+    "pandas ArrowDtype": lambda: pd.Series(TEXTS, dtype=pd.ArrowDtype(pa.large_string())),
+    "pandas ArrowDtype .array": lambda: pd.Series(TEXTS, dtype=pd.ArrowDtype(pa.string())).array,
+    "ctypes producer": lambda: arrow_producer.string_column(TEXTS),
+}
+
+
+@pytest.mark.parametrize("name", INPUTS)
+def test_each_input_form_equals_the_row_by_row_path(name):
+    column = INPUTS[name]()
+    assert dates(column, REF) == expected_dates(TEXTS, [REF] * len(TEXTS))
+    assert pa.array(spans_column(column, REF)).to_pylist() == expected_spans(TEXTS, [REF] * len(TEXTS))
+
+
+def test_duckdb_result_of_one_column():
+    relation = duckdb.sql("SELECT * FROM (VALUES ('hoje'), (NULL), ('depois de amanhã')) t(text)")
+    assert dates(relation, REF) == [[REF], None, [REF + datetime.timedelta(days=2)]]
+
+
+DAY = datetime.timedelta(days=1)
+REFS = [REF, REF - 400 * DAY, None, datetime.date(2024, 2, 29), REF, datetime.date(1, 1, 1), REF + DAY]
+
+
+@pytest.mark.parametrize("references, as_dates", [
+    (pa.array(REFS, pa.date32()), REFS),
+    (pa.array(REFS, pa.date64()), REFS),
+    (pa.chunked_array([REFS[:5], REFS[5:]], pa.date32()), REFS),
+    (pl.Series(REFS, dtype=pl.Date), REFS),
+    # A timestamp counts as its date, in its own zone.
+    (pa.array([datetime.datetime(2026, 12, 17, 23, 59, 59)] * 7, pa.timestamp("us")), [REF] * 7),
+    (pa.array([datetime.datetime(2026, 12, 17, 2, 0, tzinfo=datetime.UTC)] * 7, pa.timestamp("s", tz="-03:00")),
+     [REF - DAY] * 7),
+    (pa.array([datetime.datetime(2026, 12, 17, 22, 0, tzinfo=datetime.UTC)] * 7, pa.timestamp("ns", tz="+02:30")),
+     [REF + DAY] * 7),
+    (pa.array([datetime.datetime(1969, 12, 31, 23, 0)] * 7, pa.timestamp("ms", tz="UTC")),
+     [datetime.date(1969, 12, 31)] * 7),
+], ids=["date32", "date64", "chunked apart from the texts", "polars Date", "naive timestamp",
+        "timestamp at -03:00", "timestamp at +02:30", "before the epoch"])
+def test_references(references, as_dates):
+    texts = pa.chunked_array([TEXTS[:3], TEXTS[3:]])
+    assert dates(texts, references) == expected_dates(TEXTS, as_dates)
+
+
+@pytest.mark.parametrize("options", [{}, {"grammar": "exact"}, {"whole_words": False},
+                                     {"grammar": "exact", "whole_words": False}])
+def test_random_columns_equal_the_row_by_row_path(options):
+    """Random validity, offsets, chunks and contents, with phrases among
+    accented letters, emoji and word characters glued to them."""
+    rng = random.Random(20261217)
+    pieces = ["hoje", "amanhã", "AMANHA", "em 3 dias", "próxima sexta", "sexta que vem", "dia 20/12",
+              "ontem", "quinta segunda-feira de fevereiro", "daqui a 10 anos", "é", "ção", "🎉", "x", " ",
+              ", ", "\n", "aqui", "2", "/", "de", "feira"]
+    for _ in range(30):
+        n = rng.randrange(0, 60)
+        texts = [None if rng.random() < 0.15 else "".join(rng.choices(pieces, k=rng.randrange(0, 12)))
+                 for _ in range(n)]
+        refs = [None if rng.random() < 0.1 else REF + rng.randrange(-3000, 3000) * DAY for _ in range(n)]
+        cut = rng.randrange(0, n + 1)
+        head = rng.randrange(0, 5)
+        padded = pa.array(["hoje"] * head + texts, rng.choice([pa.string(), pa.large_string(), pa.string_view()]))
+        column = pa.chunked_array([padded.slice(head, cut), padded.slice(head + cut)], padded.type)
+        result = pa.array(dates_column(column, pa.array(refs, pa.date32()), **options))
+        assert result.type == pa.list_(pa.date32()) and len(result) == n
+        assert result.null_count == sum(t is None or r is None for t, r in zip(texts, refs))
+        assert result.to_pylist() == expected_dates(texts, refs, **options)
+        spans = pa.array(spans_column(column, pa.array(refs, pa.date32()), **options))
+        assert spans.to_pylist() == expected_spans(texts, refs, **options)
+
+
+def test_fortunes_and_chat_messages_equal_the_row_by_row_path():
+    assert FORTUNES.is_file(), f"{FORTUNES} is missing: install Debian's fortunes-br (make test does)"
+    fortunes = FORTUNES.read_text(encoding="utf-8").split("\n%\n")
+    lines = (ROOT / "tests/fixtures/chat_messages.jsonl").read_text(encoding="utf-8").splitlines()
+    messages = [json.loads(line) for line in lines]
+    texts = fortunes + [m["text"] for m in messages]
+    refs = [REF] * len(fortunes) + [datetime.date.fromisoformat(m["sent"]) for m in messages]
+    for options in ({}, {"grammar": "exact", "whole_words": False}):
+        assert pa.array(dates_column(pa.array(texts), pa.array(refs), **options)).to_pylist() == \
+            expected_dates(texts, refs, **options)
+
+
+def test_exact_grammar_at_every_position_equals_extract_all():
+    import datafala
+
+    texts = ["aqui é hoje e em 3 dias", "próxima sexta-feira", "nada"]
+    assert dates(pa.array(texts), REF, grammar="exact", whole_words=False) == \
+        [[e.relative_to(REF) for e in datafala.extract_all(t, PT)] for t in texts]
+
+
+def test_result_types_and_null_elements():
+    fifth = "quinta segunda-feira de fevereiro"  # February 2027 has four Mondays
+    col = dates_column(pa.array([fifth, None, "hoje"]), REF)
+    assert isinstance(col, Column) and len(col) == 3 and col.null_count == 1
+    assert repr(col) == "<datafala_spans.Column list<date32>, 3 rows, 1 null>"
+    result = pa.array(col)
+    assert result.type == pa.list_(pa.date32())
+    assert result.to_pylist() == [[None], None, [REF]]
+    assert result.values.null_count == 1
+    # Exported again, and as a stream: the same data.
+    assert pa.array(col).equals(result) and pa.chunked_array(col).combine_chunks().equals(result)
+    assert pa.DataType._import_from_c_capsule(col.__arrow_c_schema__()) == result.type
+    spans = pa.array(spans_column(pa.array(["até amanhã"]), REF))
+    assert spans.type == pa.list_(pa.field("item", nullable=False, type=pa.struct([
+        pa.field("start", pa.int64(), nullable=False), pa.field("end", pa.int64(), nullable=False),
+        pa.field("kind", pa.dictionary(pa.int8(), pa.string()), nullable=False), pa.field("date", pa.date32()),
+    ])))
+    assert pl.Series(spans_column(pa.array(["até amanhã"]), REF)).to_list() == \
+        [[{"start": 4, "end": 10, "kind": "named_day", "date": REF + DAY}]]
+    with pytest.raises(TypeError):
+        Column()
+
+
+def test_a_date_past_what_the_calendar_holds_is_null():
+    texts = pa.array(["daqui a 300000 anos e amanhã"])
+    assert dates(texts, REF) == [[None, REF + DAY]]
+    # A reference the calendar cannot hold is the caller's error, named by row.
+    with pytest.raises(ValueError, match=r"^references\[1\] is day"):
+        dates_column(pa.array(["hoje", "hoje"]), pa.array([0, 2**31 - 1], pa.int32()).cast(pa.date32()))
+
+
+@pytest.mark.parametrize("texts, references, error, message", [
+    (["hoje"], REF, TypeError, "argument 'texts': 'list' object is not an Arrow column"),
+    (pa.array([1, 2]), REF, TypeError, "argument 'texts': expected an Arrow string or large_string array, got int64"),
+    (pa.array([b"hoje"]), REF, TypeError, "got binary$"),
+    (pa.array(["hoje"]).dictionary_encode(), REF, TypeError, r"got dictionary<values=string, indices=int32>$"),
+    (pa.table({"a": ["x"], "b": ["y"]}), REF, TypeError, r"got struct<a: string, b: string>$"),
+    (pa.array(["hoje"]), "2026-12-17", TypeError,
+     "argument 'references': 'str' object is neither a datetime.date nor an Arrow column"),
+    (pa.array(["hoje"]), pa.array(["2026-12-17"]), TypeError,
+     "argument 'references': expected a datetime.date or an Arrow date32 or timestamp array, got string"),
+    (pa.array(["hoje"]), pa.array([datetime.datetime(2026, 1, 1)], pa.timestamp("s", tz="America/Sao_Paulo")),
+     TypeError, r"timestamp\[s, tz=America/Sao_Paulo\] is in a time zone with rules of its own"),
+    (pa.array(["hoje", "amanhã"]), pa.array([REF]), ValueError, "^texts and references differ in length: 2 and 1$"),
+    (arrow_producer.string_column(["ok", "x"], raw=[b"ok", b"a\xc1\xa1"]), REF, ValueError,
+     r"^texts\[1\] is not valid UTF-8: byte 1 of the row$"),
+], ids=["not Arrow", "int64", "binary", "dictionary", "table of two columns", "str reference",
+        "string references", "named zone", "lengths", "overlong UTF-8"])
+def test_bad_input(texts, references, error, message):
+    with pytest.raises(error, match=message):
+        dates_column(texts, references)
+
+
+@pytest.mark.parametrize("call, error, message", [
+    (lambda: dates_column(pa.array(["x"]), REF, grammar="formal"), ValueError,
+     r"^Unknown grammar: 'formal' \(expected 'everyday' or 'exact'\)$"),
+    (lambda: dates_column(pa.array(["x"]), REF, whole_words=1), TypeError,
+     "^argument 'whole_words': 'int' object cannot be converted to 'bool'$"),
+    (lambda: spans_column(pa.array(["x"])), TypeError, r"^spans_column\(\) missing 1 required positional argument: 'references'$"),
+    (lambda: dates_column(pa.array(["x"]), REF, True), TypeError,
+     r"^dates_column\(\) takes 2 positional arguments but 3 were given$"),
+])
+def test_argument_errors(call, error, message):
+    with pytest.raises(error, match=message):
+        call()
+
+
+STRUCT_CASES = {
+    "success": (lambda: arrow_producer.string_column(["hoje", None, "amanhã"]), lambda: REF, None),
+    "references column": (lambda: arrow_producer.string_column(["hoje", "amanhã"]),
+                          lambda: arrow_producer.date32_column([20439, None]), None),
+    "lengths differ": (lambda: arrow_producer.string_column(["hoje"]),
+                       lambda: arrow_producer.date32_column([1, 2]), ValueError),
+    "invalid UTF-8": (lambda: arrow_producer.string_column(["ok", "x"], raw=[b"ok", b"\xff"]),
+                      lambda: arrow_producer.date32_column([1, 2]), ValueError),
+    "wrong reference type": (lambda: arrow_producer.string_column(["hoje"]),
+                             lambda: arrow_producer.Column("i", 1, [None, bytes(4)]), TypeError),
+    "wrong text type": (lambda: arrow_producer.Column("i", 1, [None, bytes(4)]), lambda: REF, TypeError),
+}
+
+
+@pytest.mark.parametrize("name", STRUCT_CASES)
+def test_each_struct_is_released_once_and_no_buffer_is_written(name):
+    make_texts, make_references, error = STRUCT_CASES[name]
+    texts, references = make_texts(), make_references()
+    if error is None:
+        assert len(pa.array(dates_column(texts, references))) == texts.length
+    else:
+        with pytest.raises(error):
+            dates_column(texts, references)
+    for producer in (texts, references):
+        if isinstance(producer, arrow_producer.Column):
+            assert (producer.releases, producer.schema_releases) == (1, 1)
+            assert producer.buffers_unchanged()
+
+
+def test_imports_and_runs_without_any_arrow_library():
+    code = (
+        "import sys, datetime\n"
+        "for name in ('pyarrow', 'polars', 'pandas', 'numpy', 'nanoarrow'): sys.modules[name] = None\n"
+        f"sys.path.insert(0, {str(pathlib.Path(__file__).parent)!r})\n"
+        "import arrow_producer, datafala_spans\n"
+        "col = datafala_spans.dates_column(arrow_producer.string_column(['hoje', None]), datetime.date(2026, 12, 17))\n"
+        "print(len(col), col.null_count, [type(c).__name__ for c in col.__arrow_c_array__()])\n"
+    )
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=False)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == "2 1 ['PyCapsule', 'PyCapsule']\n"
+
+
+def test_result_outlives_its_exports_and_the_input():
+    texts = pa.array(["hoje e amanhã"] * 1000)
+    col = dates_column(texts, REF)
+    del texts
+    exported = [pa.array(col) for _ in range(3)]
+    del col
+    assert all(e.to_pylist() == [[REF, REF + DAY]] * 1000 for e in exported)
+    assert datafala_spans.Column.__module__ == "datafala_spans"
