@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -162,6 +163,48 @@ std::uint64_t scalar_block_mask(const StartFilter& f, bool whole_words, std::str
 
 }  // namespace
 
+#if defined(__x86_64__)
+namespace {
+
+// The mask of a block that the kernel cannot read in place: the text's
+// last, which its reads would pass, or with whole words one of its first
+// two bytes. Short texts are all such blocks, so this is their whole
+// filter. The block is filtered on a padded copy (spaces before the text,
+// like its start; zeros after it); the positions whose kFilterBytes reads
+// pass the end of the text are then redone by the scalar test, which knows
+// where the text ends.
+std::uint64_t padded_block_mask_avx2(const StartFilter& f, bool whole_words, std::string_view text,
+                                     std::size_t block) {
+  constexpr std::size_t kBefore = 2;
+  constexpr std::size_t kReads = 64 + kFilterBytes - 1;
+  alignas(32) unsigned char copy[kBefore + kReads] = {};
+  const std::size_t left = text.size() - block;
+  for (std::size_t i = 0; i < kBefore; ++i) {
+    copy[i] = block + i >= kBefore ? static_cast<unsigned char>(text[block + i - kBefore]) : ' ';
+  }
+  std::memcpy(copy + kBefore, text.data() + block, std::min(left, kReads));
+  std::uint64_t mask = 0;
+  const bool more = f.more != nullptr;
+  if (whole_words) {
+    (more ? block_masks_avx2<true, true> : block_masks_avx2<true, false>)(f, copy + kBefore, &mask, 1);
+  } else {
+    (more ? block_masks_avx2<false, true> : block_masks_avx2<false, false>)(f, copy + kBefore, &mask, 1);
+  }
+  const std::size_t in_text = std::min<std::size_t>(64, left);
+  const std::size_t read_inside = left >= kFilterBytes - 1 ? std::min(in_text, left - (kFilterBytes - 1)) : 0;
+  if (read_inside < 64) mask &= (std::uint64_t{1} << read_inside) - 1;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = read_inside; i < in_text; ++i) {
+    const std::size_t pos = block + i;
+    if (whole_words && after_word_byte(bytes + pos, pos)) continue;
+    if (candidate_at(f, bytes + pos, text.size() - pos)) mask |= std::uint64_t{1} << i;
+  }
+  return mask;
+}
+
+}  // namespace
+#endif
+
 void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text, std::size_t block_start,
                    std::uint64_t* out, std::size_t count) {
   std::size_t k = 0;
@@ -191,7 +234,17 @@ void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view
 #endif
   for (; k < count; ++k) {
     const std::size_t block = block_start + 64 * k;
-    out[k] = block < text.size() ? scalar_block_mask(filter, whole_words, text, block) : 0;
+    if (block >= text.size()) {
+      out[k] = 0;
+      continue;
+    }
+#if defined(__x86_64__)
+    if (kHasAvx2) {
+      out[k] = padded_block_mask_avx2(filter, whole_words, text, block);
+      continue;
+    }
+#endif
+    out[k] = scalar_block_mask(filter, whole_words, text, block);
   }
 }
 
