@@ -359,6 +359,11 @@ def run(argv: Sequence[str] | None) -> int:
         return EXIT_BROKEN_PIPE
     except KeyboardInterrupt:
         progress.clear()
+        # Into a file the records found so far are kept; a pipe or terminal
+        # gets no more, since a reader that has stopped reading would hold
+        # the run here until it read again.
+        if to_stdout and not stat.S_ISREG(os.fstat(sys.stdout.fileno()).st_mode):
+            silence_stdout()
         close(out, to_stdout)
         return EXIT_INTERRUPTED
     except OSError as error:
