@@ -7,16 +7,18 @@ first on PATH (`make packaging-test` does both for the first venv): every
 build runs without build isolation, with the venv's scikit-build-core, cmake,
 ninja and build, so nothing is downloaded.
 
-  1. `pip wheel .`: the wheel holds the extension module, the stubs and the
+  1. `pip wheel .`: the wheel holds the extension modules, the stubs, the
+     module of the datafala-find command with its entry point, and the
      licence, and nothing else; its metadata comes from pyproject.toml and
      README.md.
   2. `python -m build --sdist`: the sdist holds exactly what a build needs.
   3. The wheel, a wheel built from the sdist in a fresh tree, and
      `pip install .`, each go into a new venv of their own, where the module
-     is imported and used from outside the source tree.
+     is imported and used from outside the source tree, and the venv's
+     datafala-find script (and `python -m datafala_find`) runs.
   4. mypy --strict, pointed at the venv the wheel went into, finds the stubs:
      it accepts a correct call and reports a wrong one. Uninstalling then
-     leaves nothing of datafala behind.
+     leaves nothing of datafala behind, the script included.
 
 Work files go to a temporary directory, removed at the end unless --keep.
 Extra CMake definitions come from DATAFALA_CMAKE_DEFINES, as in tools/venv.sh,
@@ -44,6 +46,10 @@ VERSION = PYPROJECT["version"]
 STUBS = "datafala-stubs/__init__.pyi"
 SPANS_STUBS = "datafala_spans-stubs/__init__.pyi"
 STUBS_DIR = ROOT / "bindings/python/stubs"
+COMMAND = "datafala-find"
+COMMAND_MODULE = "datafala_find.py"
+COMMAND_SOURCE = ROOT / "bindings/python/cli" / COMMAND_MODULE
+ENTRY_POINTS = f"[console_scripts]\n{COMMAND} = datafala_find:main\n"
 
 # What a build from the sdist needs: these files, and every file below these
 # directories.
@@ -67,8 +73,14 @@ assert pathlib.Path(datafala_spans.__file__).resolve().parent == site
 assert (site / "datafala_spans-stubs" / "__init__.pyi").is_file(), "no stubs beside datafala_spans"
 spans = datafala_spans.find_all("aqui, até amanhã", "pt-BR")
 assert [(s.text, s.start, s.relative_to(friday)) for s in spans] == [("amanhã", 10, datetime.date(2024, 3, 16))]
+import datafala_find
+assert pathlib.Path(datafala_find.__file__).resolve().parent == site
 print(module.name)
 """
+
+COMMAND_INPUT = "Aqui, até amanhã!\n"
+COMMAND_OUTPUT = ('{"file": "-", "line": 1, "start": 10, "end": 16, "text": "amanhã", "kind": "named_day", '
+                  '"date": "2024-03-16"}\n')
 
 TYPED_SCRIPT = """\
 import datetime
@@ -153,6 +165,8 @@ def check_wheel(wheel):
         NAME + "_spans" + sysconfig.get_config_var("EXT_SUFFIX"),
         STUBS,
         SPANS_STUBS,
+        COMMAND_MODULE,
+        f"{dist_info}/entry_points.txt",
         f"{dist_info}/METADATA",
         f"{dist_info}/WHEEL",
         f"{dist_info}/RECORD",
@@ -164,6 +178,10 @@ def check_wheel(wheel):
                                 f"  missing: {sorted(wanted - names)}")
         for stubs in (STUBS, SPANS_STUBS):
             expect(archive.read(stubs) == (STUBS_DIR / stubs).read_bytes(), f"the wheel's {stubs} is not the source's")
+        expect(archive.read(COMMAND_MODULE) == COMMAND_SOURCE.read_bytes(),
+               f"the wheel's {COMMAND_MODULE} is not the source's")
+        entry_points = archive.read(f"{dist_info}/entry_points.txt").decode()
+        expect(entry_points.strip() == ENTRY_POINTS.strip(), f"the wheel's entry points: {entry_points!r}")
         expect(archive.read(f"{dist_info}/licenses/LICENSE") == (ROOT / "LICENSE").read_bytes(),
                "the wheel's licence is not LICENSE")
         check_metadata(archive.read(f"{dist_info}/METADATA").decode(), "wheel METADATA")
@@ -205,6 +223,18 @@ def import_test(python, work, what):
     print(f"  {what}: imports {module} from its venv and resolves dates")
 
 
+def command_test(python, work, what):
+    """The venv's script, and the module run with -m, from outside the source tree."""
+    script = python.parent / COMMAND
+    expect(script.is_file(), f"{what}: no {script}")
+    for command in ([script], [python, "-I", "-m", "datafala_find"]):
+        done = subprocess.run([str(a) for a in [*command, "--reference", "2024-03-15"]], input=COMMAND_INPUT,
+                              cwd=work, env=clean_env(), capture_output=True, text=True, check=False)
+        expect((done.returncode, done.stdout, done.stderr) == (0, COMMAND_OUTPUT, ""),
+               f"{what}: {' '.join(map(str, command))} gave {done.returncode}:\n{done.stdout}{done.stderr}")
+    print(f"  {what}: {COMMAND} and python -m datafala_find run from its venv")
+
+
 def typing_test(python, work):
     (work / "typed.py").write_text(TYPED_SCRIPT, encoding="utf-8")
     (work / "wrong.py").write_text(WRONG_SCRIPT, encoding="utf-8")
@@ -226,6 +256,7 @@ def uninstall_test(python, venv):
     site = pathlib.Path(run([python, "-c", "import sysconfig; print(sysconfig.get_path('platlib'))"]).strip())
     left = sorted(p.name for p in site.iterdir() if p.name.startswith(NAME))
     expect(left == [], f"left behind in {site} after pip uninstall: {left}")
+    expect(not (venv / "bin" / COMMAND).exists(), f"left behind after pip uninstall: {venv}/bin/{COMMAND}")
     print("  pip uninstall removes every file of the wheel")
 
 
@@ -255,6 +286,7 @@ def main():
         python = new_venv(work / "venv-wheel")
         run([python, "-m", "pip", "install", "--no-index", wheel])
         import_test(python, work, "wheel")
+        command_test(python, work, "wheel")
         typing_test(python, work)
         uninstall_test(python, work / "venv-wheel")
         steps += 1
@@ -266,6 +298,7 @@ def main():
         python = new_venv(work / "venv-sdist")
         run([python, "-m", "pip", "install", "--no-index", from_sdist])
         import_test(python, work, "wheel built from the sdist")
+        command_test(python, work, "wheel built from the sdist")
         steps += 1
 
         # `pip install .` with the development venv's build backend, into a
@@ -275,6 +308,7 @@ def main():
         run([*pip, "install", *no_download, "--no-deps", "--ignore-installed", "--prefix", venv, ROOT],
             what="pip install .")
         import_test(python, work, "pip install .")
+        command_test(python, work, "pip install .")
         steps += 1
     except CheckFailed as failure:
         print(f"FAILED: {failure}", file=sys.stderr)

@@ -10,14 +10,21 @@ the table's reference date to the date at the same place in the next column
 ("None" for no date). The performance table must show the figures of
 bench/results.md, the one record of a benchmark run: each number of a row
 is the median of a figure of the results rows it stands for, as written
-there, and the text names the run's revision.
+there, and the text names the run's revision. The console blocks that run
+datafala-find (the script beside this interpreter) are run too, in a
+temporary directory holding the files their `$ cat FILE` lines show: each
+command must print what the block shows after it. A command line with a
+pipe or a redirection is shown only, not run.
 """
 
 import datetime
 import doctest
 import pathlib
 import re
+import shlex
+import subprocess
 import sys
+import tempfile
 
 import datafala
 
@@ -143,6 +150,35 @@ def check_performance(text):
     return checked, failures
 
 
+COMMAND = pathlib.Path(sys.executable).parent / "datafala-find"
+
+
+def check_command(text):
+    """(commands run, commands whose output differs) of the datafala-find console blocks."""
+    run = failures = 0
+    for block in re.findall(r"^```console\n(.*?)^```", text, flags=re.DOTALL | re.MULTILINE):
+        if "$ datafala-find" not in block:
+            continue
+        # Each "$ " line and the lines after it, up to the next one.
+        steps = re.findall(r"^\$ (.*)\n((?:(?!\$ ).*\n)*)", block, flags=re.MULTILINE)
+        with tempfile.TemporaryDirectory() as work:
+            for line, shown in steps:
+                words = shlex.split(line)
+                if any(word in ("|", ">", "<") for word in words):
+                    continue
+                if words[0] == "cat":
+                    pathlib.Path(work, words[1]).write_text(shown, encoding="utf-8")
+                    continue
+                done = subprocess.run([COMMAND, *words[1:]], cwd=work, capture_output=True, timeout=60,
+                                      check=False)
+                run += 1
+                if done.stdout.decode() != shown or done.returncode != 0:
+                    print(f"README: `{line}` exited {done.returncode} and printed:\n"
+                          f"{done.stdout.decode()}{done.stderr.decode()}")
+                    failures += 1
+    return run, failures
+
+
 def main():
     readme = pathlib.Path(sys.argv[1]) if len(sys.argv) > 1 else ROOT / "README.md"
     text = readme.read_text(encoding="utf-8")
@@ -154,10 +190,13 @@ def main():
     examples = runner.summarize(verbose=False)
     checked, failures = check_table(text)
     rows, wrong_figures = check_performance(text)
+    commands, wrong_outputs = check_command(text)
     print(f"README: {examples.attempted} examples run, {examples.failed} failed; "
           f"{checked} phrases of the table resolved, {failures} wrong; "
-          f"{rows} performance rows against {RESULTS.name}, {wrong_figures} figures wrong")
-    return 1 if examples.failed or failures or wrong_figures or not examples.attempted or not checked or not rows else 0
+          f"{rows} performance rows against {RESULTS.name}, {wrong_figures} figures wrong; "
+          f"{commands} datafala-find commands run, {wrong_outputs} printed otherwise")
+    return 1 if (examples.failed or failures or wrong_figures or wrong_outputs or not examples.attempted
+                 or not checked or not rows or not commands) else 0
 
 
 if __name__ == "__main__":

@@ -3,12 +3,15 @@
 mypy --strict runs over small user scripts against the installed module and
 its stub package (datafala-stubs in site-packages): a correct script passes
 (and also runs), and each wrong use is reported on its line. stubtest then
-holds the stubs against the runtime module, HumanDateExpr included.
+holds the stubs against the runtime module, HumanDateExpr included. The
+installed module of the datafala-find command, plain Python, passes mypy
+--strict against the stubs it uses.
 """
 
 import os
 import pathlib
 import re
+import shutil
 import subprocess
 import sys
 import sysconfig
@@ -212,3 +215,15 @@ def test_span_stubs_match_the_runtime_module():
         capture_output=True, text=True, timeout=300, check=False, env=child_env(),
     )
     assert done.returncode == 0, done.stdout + done.stderr
+
+
+def test_command_module_passes_strict_mypy(tmp_path):
+    # A copy outside site-packages: mypy checks a file there as the root of
+    # a tree, which the other modules of site-packages then shadow.
+    shutil.copy(MODULE_DIR / "datafala_find.py", tmp_path)
+    done = subprocess.run(
+        [sys.executable, "-m", "mypy", "--strict", "--no-error-summary", "--cache-dir", str(tmp_path / ".mypy_cache"),
+         "--python-executable", sys.executable, "datafala_find.py"],
+        cwd=tmp_path, capture_output=True, text=True, timeout=300, check=False, env=child_env(),
+    )
+    assert (done.returncode, done.stdout, done.stderr) == (0, "", "")

@@ -1,0 +1,401 @@
+"""The datafala-find command, run as users run it: the console script that
+pip put beside this interpreter, in a subprocess.
+
+Its records are read back with json and csv; the errors are one line on
+standard error with the file's name and the documented exit status, never a
+traceback; the progress line is looked at through a pseudo-terminal.
+"""
+
+import csv
+import datetime
+import io
+import json
+import os
+import pathlib
+import pty
+import random
+import re
+import signal
+import subprocess
+import sys
+import threading
+
+import pytest
+
+COMMAND = pathlib.Path(sys.executable).parent / "datafala-find"
+FIELDS = ["file", "line", "start", "end", "text", "kind", "date"]
+FRIDAY = "2024-03-01"
+
+# A zero-width joiner emoji is three code points, and columns count code points.
+NOTES = ("Oi! Amanhã não dá.\n"
+         "👩‍💻 Ação: na próxima\n"
+         "sexta, ou dia 20/12.\n"
+         "\n"
+         "quinta segunda-feira de março\n")
+NOTES_RECORDS = [
+    [1, 4, 10, "Amanhã", "named_day", "2024-03-02"],
+    [2, 13, 26, "próxima\nsexta", "next_week_weekday", "2024-03-08"],
+    [3, 10, 19, "dia 20/12", "calendar_day", "2024-12-20"],
+    [5, 0, 29, "quinta segunda-feira de março", "ordinal_weekday_of_month", None],
+]
+# Line breaks of another system: the carriage return stays in the line, and
+# in a phrase that goes on past it.
+CHAT = "ontem\r\nEm 3 dias ou na SEXTA que\r\nvem\r\n"
+CHAT_RECORDS = [
+    [1, 0, 5, "ontem", "past_named_day", "2024-02-29"],
+    [2, 0, 9, "Em 3 dias", "in_n_days", "2024-03-04"],
+    [2, 16, 30, "SEXTA que\r\nvem", "weekday_of_next_week", "2024-03-08"],
+]
+
+
+@pytest.fixture(scope="module")
+def command():
+    if not COMMAND.is_file():
+        pytest.fail(f"no {COMMAND}: the console script is not installed beside {sys.executable}",
+                    pytrace=False)
+    return COMMAND
+
+
+def run(command, *args, stdin=b"", cwd=None, env=None, timeout=120):
+    """(exit status, stdout as text, stderr as text) of one run."""
+    done = subprocess.run([command, *map(str, args)], input=stdin, capture_output=True, cwd=cwd,
+                          env=env, timeout=timeout, check=False)
+    stderr = done.stderr.decode("utf-8", "replace")
+    assert "Traceback" not in stderr, stderr
+    return done.returncode, done.stdout.decode("utf-8"), stderr
+
+
+def parse(output, output_format):
+    """The records of an output as lists of field values, None for no date."""
+    if output_format == "jsonl":
+        rows = [json.loads(line) for line in output.split("\n")[:-1]]
+        assert all(list(row) == FIELDS for row in rows)
+        return [list(row.values()) for row in rows]
+    rows = list(csv.reader(io.StringIO(output, newline="")))
+    assert rows[0] == FIELDS
+    return [[file, int(line), int(start), int(end), text, kind, date or None]
+            for file, line, start, end, text, kind, date in rows[1:]]
+
+
+@pytest.fixture
+def inputs(tmp_path):
+    (tmp_path / "notes.txt").write_text(NOTES, encoding="utf-8")
+    (tmp_path / "chat.txt").write_bytes(CHAT.encode())
+    return tmp_path
+
+
+@pytest.mark.parametrize("output_format", ["jsonl", "csv"])
+def test_records_of_files_and_standard_input(command, inputs, output_format):
+    status, out, err = run(command, "notes.txt", "-", "chat.txt", "--reference", FRIDAY,
+                           "--format", output_format, stdin="hoje\n".encode(), cwd=inputs)
+    assert (status, err) == (0, "")
+    assert parse(out, output_format) == [
+        *(["notes.txt", *r] for r in NOTES_RECORDS),
+        ["-", 1, 0, 4, "hoje", "named_day", FRIDAY],
+        *(["chat.txt", *r] for r in CHAT_RECORDS),
+    ]
+
+
+@pytest.mark.parametrize(("text", "records"), [(NOTES, NOTES_RECORDS), (CHAT, CHAT_RECORDS)])
+def test_columns_count_from_the_start_of_the_first_line(text, records):
+    lines = text.split("\n")
+    for line, start, end, phrase, *_ in records:
+        assert "\n".join(lines[line - 1:])[start:end] == phrase
+
+
+def test_no_files_reads_standard_input_and_output_is_utf8_whatever_the_locale(command):
+    env = dict(os.environ, PYTHONIOENCODING="ascii", LC_ALL="C")
+    status, out, err = run(command, "--reference", FRIDAY, stdin=NOTES.encode(), env=env)
+    assert (status, err) == (0, "")
+    assert parse(out, "jsonl") == [["-", *r] for r in NOTES_RECORDS]
+
+
+def test_python_m_runs_the_command(inputs):
+    done = subprocess.run([sys.executable, "-m", "datafala_find", "--reference", FRIDAY, "--format", "csv",
+                           "notes.txt"], cwd=inputs, capture_output=True, timeout=60, check=False)
+    assert (done.returncode, done.stderr) == (0, b"")
+    assert parse(done.stdout.decode(), "csv") == [["notes.txt", *r] for r in NOTES_RECORDS]
+
+
+def test_output_file(command, inputs):
+    status, out, err = run(command, "notes.txt", "--reference", FRIDAY, "--format", "csv",
+                           "--output", "days.csv", cwd=inputs)
+    assert (status, out, err) == (0, "", "")
+    written = (inputs / "days.csv").read_text(encoding="utf-8")
+    assert parse(written, "csv") == [["notes.txt", *r] for r in NOTES_RECORDS]
+
+
+@pytest.mark.parametrize(("output_format", "expected"), [("jsonl", ""), ("csv", ",".join(FIELDS) + "\n")])
+@pytest.mark.parametrize("text", ["", "Nada marcado ainda.\n"])
+def test_no_phrase_gives_no_record(command, text, output_format, expected):
+    assert run(command, "--format", output_format, stdin=text.encode()) == (0, expected, "")
+
+
+@pytest.mark.parametrize(("options", "text", "phrases"), [
+    ([], "vou ter que sair", []),
+    (["--grammar", "exact"], "vou ter que sair", ["ter"]),
+    (["--grammar", "exact"], "aqui mesmo", []),
+    (["--grammar", "exact", "--no-whole-words"], "aqui mesmo", ["qui"]),
+    ([], "hojeamanhã", []),
+    (["--no-whole-words"], "hojeamanhã", ["amanhã"]),
+])
+def test_grammar_and_whole_words(command, options, text, phrases):
+    status, out, err = run(command, *options, stdin=text.encode())
+    assert (status, err) == (0, "")
+    assert [record[4] for record in parse(out, "jsonl")] == phrases
+
+
+def test_reference_defaults_to_today(command):
+    before = datetime.date.today().isoformat()
+    status, out, _ = run(command, stdin=b"hoje")
+    assert status == 0
+    assert parse(out, "jsonl")[0][-1] in {before, datetime.date.today().isoformat()}
+
+
+# (case, arguments, standard input, exit status, standard error as a pattern)
+ERRORS = [
+    ("missing file", ["missing.txt"], b"", 1, r"missing\.txt: No such file or directory"),
+    ("directory", ["."], b"", 1, r"\.: Is a directory"),
+    # Opens, but every read fails.
+    ("unreadable", ["/proc/self/mem"], b"", 1, r"/proc/self/mem: Input/output error"),
+    ("invalid UTF-8", ["bad.txt"], b"", 1,
+     r"bad\.txt: invalid UTF-8 at line 2, byte offset 3 \(11 in the file\)"),
+    # In a later chunk than the first.
+    ("invalid UTF-8 after 2 MB", ["late.txt"], b"", 1,
+     r"late\.txt: invalid UTF-8 at line 600001, byte offset 3 \(2100003 in the file\)"),
+    ("invalid UTF-8 on standard input", [], b"amanh\xe3", 1,
+     r"standard input: invalid UTF-8 at line 1, byte offset 5 \(5 in the file\)"),
+    ("date after 9999", ["-"], "em 3000000 dias".encode(), 1,
+     r"standard input:1: 'em 3000000 dias' names a day outside the years 1 to 9999 \(against 2024-03-01\)"),
+    ("date before year 1", ["--reference", "0001-01-01"], b"x\nontem", 1,
+     r"standard input:2: 'ontem' names a day outside the years 1 to 9999 \(against 0001-01-01\)"),
+    ("no such day", ["--reference", "2024-02-30"], b"", 2,
+     r"argument --reference: '2024-02-30' is not a date of the form YYYY-MM-DD \(see datafala-find --help\)"),
+    ("not the ISO form", ["--reference", "2024-3-1"], b"", 2, r"argument --reference: '2024-3-1' is not a date"),
+    ("ISO basic form", ["--reference", "20240301"], b"", 2, r"argument --reference: '20240301' is not a date"),
+    ("ISO week form", ["--reference", "2024-W09-5"], b"", 2, r"argument --reference: '2024-W09-5' is not a date"),
+    ("unknown grammar", ["--grammar", "chat"], b"", 2, r"argument --grammar: invalid choice: 'chat'"),
+    ("unknown format", ["--format", "xml"], b"", 2, r"argument --format: invalid choice: 'xml'"),
+    ("unknown option", ["--colour"], b"", 2, r"unrecognized arguments: --colour"),
+    ("output not writable", ["--output", "no/such/dir/out.csv"], b"", 1,
+     r"no/such/dir/out\.csv: No such file or directory"),
+]
+
+
+@pytest.mark.parametrize(("args", "stdin", "status", "message"), [case[1:] for case in ERRORS],
+                         ids=[case[0] for case in ERRORS])
+def test_errors_are_one_line_naming_the_file(command, tmp_path, args, stdin, status, message):
+    (tmp_path / "bad.txt").write_bytes("amanhã\nhoj".encode() + b"\xe9\n")
+    (tmp_path / "late.txt").write_bytes(b"texto\n\n" * 300_000 + b"ok \xff\n")
+    code, _, err = run(command, "--reference", FRIDAY, *args, stdin=stdin, cwd=tmp_path)
+    assert code == status
+    assert re.fullmatch(f"datafala-find: {message}.*\n", err), err
+
+
+def test_output_that_cannot_be_written(command):
+    with open("/dev/full", "wb") as full:
+        done = subprocess.run([command], input=b"amanh\xc3\xa3", stdout=full, stderr=subprocess.PIPE,
+                              timeout=60, check=False)
+    assert (done.returncode, done.stderr) == (1, b"datafala-find: standard output: No space left on device\n")
+
+
+def test_the_other_files_and_phrases_go_on_after_an_error(command, inputs):
+    (inputs / "bad.txt").write_bytes(b"\xff amanh\xc3\xa3\n")
+    status, out, err = run(command, "--reference", FRIDAY, "missing.txt", "bad.txt", "notes.txt", "-",
+                           stdin="em 3000000 dias ou hoje".encode(), cwd=inputs)
+    assert status == 1
+    assert err.splitlines() == [
+        "datafala-find: missing.txt: No such file or directory",
+        "datafala-find: bad.txt: invalid UTF-8 at line 1, byte offset 0 (0 in the file)",
+        "datafala-find: standard input:1: 'em 3000000 dias' names a day outside the years 1 to 9999 "
+        "(against 2024-03-01)",
+    ]
+    assert parse(out, "jsonl") == [*(["notes.txt", *r] for r in NOTES_RECORDS),
+                                   ["-", 1, 19, 23, "hoje", "named_day", FRIDAY]]
+
+
+def paragraphs(count, seed, long_every=0):
+    """Paragraphs of text, one line in 20 with phrases, an empty line after
+    each; with long_every, that many lines a paragraph. No phrase goes on past
+    a line, so where the chunks end cannot change what is found."""
+    words = ["Amanhã", "não", "dá,", "na", "próxima", "sexta", "ou", "dia", "20/12", "vou", "ter", "que",
+             "sair", "pela", "segunda", "vez.", "ação", "👩‍💻", "ontem", "em", "3", "dias"]
+    rng = random.Random(seed)
+    with_phrases = [" ".join(rng.choice(words) for _ in range(rng.randint(0, 14))) + ".\n" for _ in range(500)]
+    filler = "Texto comum de um manual, sem data nenhuma.\n"
+    out = []
+    for _ in range(count):
+        for _ in range(long_every or rng.randint(1, 6)):
+            out.append(rng.choice(with_phrases) if rng.random() < 0.05 else filler)
+        out.append("\n")
+    return "".join(out)
+
+
+def expected_records(text, reference):
+    """What a scan of the whole text gives, mapped to lines here."""
+    import datafala_spans
+
+    records = []
+    line_starts = [0] + [m.end() for m in re.finditer("\n", text)]
+    line = 0
+    for span in datafala_spans.find_all(text, "pt-BR"):
+        while line + 1 < len(line_starts) and line_starts[line + 1] <= span.start:
+            line += 1
+        start = span.start - line_starts[line]
+        records.append(["big.txt", line + 1, start, start + len(span.text), span.text, span.kind,
+                        span.relative_to(reference).isoformat()])
+    return records
+
+
+@pytest.mark.parametrize(("count", "long_every", "one_line"), [
+    (40_000, 0, False),  # about 7 MB of short paragraphs: chunks end at empty lines
+    (1, 200_000, False),  # a paragraph of 9 MB, over the 4 MiB limit: cut at line breaks
+    (1, 120_000, True),  # one line of 5 MB, over the limit too: read whole
+], ids=["paragraphs", "one long paragraph", "one long line"])
+def test_chunks_find_what_the_whole_text_holds(command, tmp_path, count, long_every, one_line):
+    text = paragraphs(count, seed=count, long_every=long_every)
+    if one_line:
+        text = text.replace(".\n", ". ")
+    assert len(text.encode()) > 4 << 20
+    (tmp_path / "big.txt").write_text(text, encoding="utf-8")
+    status, out, err = run(command, "big.txt", "--reference", FRIDAY, cwd=tmp_path)
+    assert (status, err) == (0, "")
+    found = parse(out, "jsonl")
+    assert len(found) > 1000
+    assert found == expected_records(text, datetime.date(2024, 3, 1))
+
+
+@pytest.mark.parametrize("data", [
+    b"a\n\nb\n" * 9,
+    b"a\r\n\r\nbb\n" * 7,
+    b"line\n" * 30,
+    b"x" * 100 + b"\n" + b"y" * 3,
+    b"\n" * 50,
+    # The only empty line is split between two reads of 7 bytes.
+    b"aaaaaa\n" * 3 + b"\n" + b"dddddd\n" * 10,
+    b"aaaaaa\n" * 2 + b"ccccc\n\r" + b"\n" + b"dddddd\n" * 10,
+    bytes(random.Random(4).choice(b"ab \n\r") for _ in range(5000)),
+])
+def test_chunks_end_at_line_breaks_and_prefer_empty_lines(monkeypatch, data):
+    import datafala_find
+
+    monkeypatch.setattr(datafala_find, "READ_BYTES", 7)
+    monkeypatch.setattr(datafala_find, "CHUNK_BYTES", 16)
+    monkeypatch.setattr(datafala_find, "MAX_CHUNK_BYTES", 40)
+    read = []
+    chunks = list(datafala_find.chunks(io.BytesIO(data), read.append))
+    assert b"".join(chunks) == data and sum(read) == len(data)
+    for chunk in chunks[:-1]:
+        assert chunk.endswith(b"\n")
+        ends_paragraph = chunk.endswith((b"\n\n", b"\n\r\n"))
+        # Cut at a line break only when the chunk held no empty line, and
+        # then only once it reached the limit.
+        assert ends_paragraph or (b"\n\n" not in chunk and b"\n\r\n" not in chunk and len(chunk) >= 40 - 7)
+
+
+@pytest.fixture(scope="module")
+def large_file(tmp_path_factory):
+    """Over the 16 MB above which the progress line is shown, with few phrases."""
+    path = tmp_path_factory.mktemp("large") / "large.txt"
+    paragraph = ("Texto comum de um manual, sem dia nenhum, repetido até passar do tamanho.\n" * 50
+                 + "Até amanhã.\n\n")
+    path.write_text(paragraph * (17_000_000 // len(paragraph) + 1), encoding="utf-8")
+    return path
+
+
+def test_a_reader_that_goes_away_ends_the_run_quietly(command, large_file):
+    done = subprocess.run(["bash", "-c", 'set -o pipefail; "$0" "$1" | head -n 1', command, large_file],
+                          capture_output=True, timeout=120, check=False)
+    assert (done.returncode, done.stderr) == (141, b"")
+    assert len(parse(done.stdout.decode(), "jsonl")) == 1
+
+
+def test_ctrl_c_exits_130_quietly(command, large_file):
+    with subprocess.Popen([command, large_file], stdout=subprocess.PIPE, stderr=subprocess.PIPE) as process:
+        # Once a record is out the run is under way, and it soon waits on the
+        # pipe, which is read no further.
+        process.stdout.readline()
+        process.send_signal(signal.SIGINT)
+        status = process.wait(timeout=60)
+        assert (status, process.stderr.read()) == (130, b"")
+
+
+class Terminal:
+    """A pseudo-terminal whose output is read as it comes, so that it never fills up."""
+
+    def __init__(self):
+        self.primary, self.secondary = pty.openpty()
+        self.shown = bytearray()
+        self.reader = threading.Thread(target=self.read, daemon=True)
+        self.reader.start()
+
+    def read(self):
+        while True:
+            try:
+                chunk = os.read(self.primary, 1 << 16)
+            except OSError:  # EIO: the command has closed its side
+                return
+            if not chunk:
+                return
+            self.shown += chunk
+
+    def text(self):
+        self.reader.join(timeout=60)
+        os.close(self.primary)
+        return self.shown.decode("utf-8", "replace")
+
+
+PERCENT = r"\rdatafala-find: +\d+% of 17\.\d MB\x1b\[K"
+READ = r"\rdatafala-find: 1\d\.\d MB read\x1b\[K"
+
+
+# (case, standard input is a pipe, standard error is a terminal, standard
+# output is a terminal, the file is the small one, what standard error shows)
+PROGRESS = [
+    ("large file", False, True, False, False, PERCENT),
+    ("large pipe", True, True, False, False, READ),
+    ("small file", False, True, False, True, None),
+    ("stderr no terminal", False, False, False, False, None),
+    ("records to the terminal", False, True, True, False, None),
+]
+
+
+@pytest.mark.parametrize(("through_pipe", "stderr_terminal", "stdout_terminal", "small", "bar"),
+                         [case[1:] for case in PROGRESS], ids=[case[0] for case in PROGRESS])
+def test_progress_line(command, large_file, tmp_path, through_pipe, stderr_terminal, stdout_terminal,
+                       small, bar):
+    path = large_file
+    if small:
+        path = tmp_path / "small.txt"
+        path.write_bytes(large_file.read_bytes()[:2_000_000])
+    err_terminal = Terminal() if stderr_terminal else None
+    out_terminal = Terminal() if stdout_terminal else None
+    out_path = tmp_path / "out.jsonl"
+    with open(out_path, "wb") as out_file, open(path, "rb") as source:
+        feeder = subprocess.Popen(["cat"], stdin=source, stdout=subprocess.PIPE) if through_pipe else None
+        with subprocess.Popen(
+                [command, "--reference", FRIDAY, *([] if through_pipe else [path])],
+                stdin=feeder.stdout if feeder else subprocess.DEVNULL,
+                stdout=out_terminal.secondary if out_terminal else out_file,
+                stderr=err_terminal.secondary if err_terminal else subprocess.PIPE) as process:
+            for terminal in (err_terminal, out_terminal):
+                if terminal:
+                    os.close(terminal.secondary)
+            if feeder:
+                feeder.stdout.close()
+            err = b"" if err_terminal else process.stderr.read()
+            status = process.wait(timeout=120)
+        if feeder:
+            feeder.wait(timeout=60)
+    assert (status, err) == (0, b"")
+    phrases = path.read_bytes().count("amanhã".encode())
+    if out_terminal:
+        assert out_terminal.text().count("\n") == phrases
+    else:
+        assert len(parse(out_path.read_text(encoding="utf-8"), "jsonl")) == phrases
+    if err_terminal:
+        shown = err_terminal.text()
+        if bar is None:
+            assert shown == ""
+        else:
+            assert re.fullmatch(f"({bar})+\\r\\x1b\\[K", shown), shown
