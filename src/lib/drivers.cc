@@ -106,14 +106,21 @@ std::vector<HumanDateExpr> expressions(std::string_view input, const LocaleParse
 }
 
 template <class Span, class Grammar>
-std::vector<Span> spans(std::string_view input, const Grammar& grammar, ScanOptions options, bool every_position) {
-  std::vector<Span> out;
+void spans_into(std::string_view input, const Grammar& grammar, ScanOptions options, bool every_position,
+                std::vector<Span>& out) {
+  out.clear();
   const auto keep = [&out](std::size_t start, std::size_t end, const auto& expr) {
     out.push_back(Span{start, end, expr});
   };
   const bool complete = options.whole_words ? scan<true>(input, grammar, every_position, keep)
                                             : scan<false>(input, grammar, every_position, keep);
   if (!complete) out.clear();
+}
+
+template <class Span, class Grammar>
+std::vector<Span> spans(std::string_view input, const Grammar& grammar, ScanOptions options, bool every_position) {
+  std::vector<Span> out;
+  spans_into(input, grammar, options, every_position, out);
   return out;
 }
 
@@ -130,6 +137,16 @@ std::vector<HumanDateExpr> extract_all_reference(std::string_view input, const L
 std::vector<PhraseSpan> extract_spans(std::string_view input, const LocaleParser& grammar,
                                       ScanOptions options) {
   return spans<PhraseSpan>(input, grammar, options, false);
+}
+
+void extract_spans(std::string_view input, const LocaleParser& grammar, ScanOptions options,
+                   std::vector<PhraseSpan>& out) {
+  spans_into(input, grammar, options, false, out);
+}
+
+void extract_spans(std::string_view input, const DayGrammar& grammar, ScanOptions options,
+                   std::vector<DaySpan>& out) {
+  spans_into(input, grammar, options, false, out);
 }
 
 std::vector<PhraseSpan> extract_spans_reference(std::string_view input, const LocaleParser& grammar,

@@ -73,6 +73,14 @@ struct DaySpan {
 
 // The same scans over an everyday grammar (get_everyday_locale).
 std::vector<DaySpan> extract_spans(std::string_view input, const DayGrammar& grammar, ScanOptions options = {});
+
+// Both scans into `out`, which is cleared first: a caller scanning many
+// texts keeps one vector and allocates only when a text has more phrases
+// than any before it.
+void extract_spans(std::string_view input, const LocaleParser& grammar, ScanOptions options,
+                   std::vector<PhraseSpan>& out);
+void extract_spans(std::string_view input, const DayGrammar& grammar, ScanOptions options,
+                   std::vector<DaySpan>& out);
 std::vector<DaySpan> extract_spans_reference(std::string_view input, const DayGrammar& grammar,
                                              ScanOptions options = {});
 

@@ -487,6 +487,8 @@ std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts
   out.offsets.reserve(static_cast<std::size_t>(texts.length) + 1);
   out.offsets.push_back(0);
   const ScanOptions options{whole_words};
+  std::vector<DaySpan> day_spans;        // reused from row to row
+  std::vector<PhraseSpan> phrase_spans;
   std::int64_t row = 0;
   for (const ArrowArray& chunk : texts.column.arrays) {
     for (std::int64_t i = 0; i < chunk.length; ++i, ++row) {
@@ -506,9 +508,11 @@ std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts
                                                    std::to_string(day) + " of the epoch, outside the dates resolved"};
         }
         if (grammars.everyday != nullptr) {
-          add_phrases(extract_spans(*text, *grammars.everyday, options), *text, *now, out);
+          extract_spans(*text, *grammars.everyday, options, day_spans);
+          add_phrases(day_spans, *text, *now, out);
         } else {
-          add_phrases(extract_spans(*text, *grammars.exact, options), *text, *now, out);
+          extract_spans(*text, *grammars.exact, options, phrase_spans);
+          add_phrases(phrase_spans, *text, *now, out);
         }
       } else {
         ++out.null_rows;
