@@ -8,7 +8,9 @@
 # --tools-only makes one). The module is built with g++ (SANITIZE_CXX to
 # choose another GCC) into build/sanitize-<wheel tag>, kept apart from the
 # ordinary build so that neither rebuilds the other, and installed into
-# VENV_DIR. The interpreter itself is not instrumented, so the ASan runtime
+# VENV_DIR. It is also the build with DATAFALA_FAILING_NEW, whose operator
+# new fails on request, so that the allocation sweep reaches the C++
+# allocations (tests/python/test_allocation_failures.py). The interpreter itself is not instrumented, so the ASan runtime
 # must be loaded before it: LD_PRELOAD. The run uses
 #   PYTHONMALLOC=malloc   every Python object from malloc, where ASan sees
 #                         overflows and uses after free;
@@ -41,7 +43,7 @@ echo "Building datafala with address,undefined sanitizers into $venv" >&2
   PATH="$venv/bin:$PATH" CXX="$cxx" CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-2}" \
     "$venv/bin/python" -m pip install -q --no-build-isolation --no-deps --force-reinstall \
     -C cmake.define.DATAFALA_SANITIZE=address,undefined -C cmake.define.DATAFALA_WERROR=ON \
-    -C cmake.define.DATAFALA_ASSERTIONS=ON \
+    -C cmake.define.DATAFALA_ASSERTIONS=ON -C cmake.define.DATAFALA_FAILING_NEW=ON \
     -C cmake.build-type=RelWithDebInfo -C "build-dir=build/sanitize-{wheel_tag}" .
 )
 
@@ -53,4 +55,5 @@ LD_PRELOAD="$asan_runtime${LD_PRELOAD:+:$LD_PRELOAD}" \
   PYTHONMALLOC=malloc \
   ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}" \
+  DATAFALA_FAILING_NEW_EXPECTED=1 \
   "$venv/bin/python" -m pytest tests/python "$@"

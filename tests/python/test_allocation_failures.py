@@ -19,6 +19,8 @@ import textwrap
 
 import pytest
 
+import datafala_spans
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 # CPython versions that crash on their own when an allocation fails while an
@@ -89,6 +91,8 @@ CASES = {
                                "S.relative_to, FRIDAY", "ok"),
     "import datafala": ("import importlib", 'importlib.import_module, "datafala"', "ok"),
     "import datafala_spans": ("import importlib, datafala", 'importlib.import_module, "datafala_spans"', "ok"),
+    # On its own, it imports datafala itself.
+    "import datafala_spans alone": ("import importlib", 'importlib.import_module, "datafala_spans"', "ok"),
     # Once everything exists.
     "parse": (STEADY, 'datafala.parse, "próxima sexta", "pt-BR"', "ok"),
     "parse, rejected": (STEADY, 'datafala.parse, "ontem", "pt-BR"', "RuntimeError: ontem\n^\n"),
@@ -103,6 +107,13 @@ CASES = {
     "find_all": (STEADY, 'datafala_spans.find_all, "até amanhã, ou próxima sexta" * 20, "pt-BR"', "ok"),
     "find_all, every position": (
         STEADY, 'functools.partial(datafala_spans.find_all, "aqui é hoje", "pt-BR", whole_words=False)', "ok"),
+    "find_all, unknown locale": (STEADY, 'datafala_spans.find_all, "hoje", "xx"', "ValueError: Unknown locale: xx"),
+    "find_all, unknown grammar": (
+        STEADY, 'functools.partial(datafala_spans.find_all, "hoje", "pt-BR", grammar="formal")',
+        "ValueError: Unknown grammar: 'formal' (expected 'everyday' or 'exact')"),
+    "find_all, wrong flag": (
+        STEADY, 'functools.partial(datafala_spans.find_all, "hoje", "pt-BR", whole_words=1)',
+        "TypeError: argument 'whole_words': 'int' object cannot be converted to 'bool'"),
     "Span.text": (STEADY + '\nT = datafala_spans.find_all("até amanhã", "pt-BR")[0]',
                   'getattr, T, "text"', "ok"),
     "Span repr": (STEADY + '\nT = datafala_spans.find_all("até amanhã", "pt-BR")[0]', "repr, T", "ok"),
@@ -207,3 +218,59 @@ def test_missing_testcapi_fails_under_ci(tmp_path):
     assert outcomes[""] == (0, {"skipped": 2}), outcomes
     # The sweep needs it through a fixture (an error), the other check in its body (a failure).
     assert outcomes["true"] == (1, {"failed": 1, "error": 1}), outcomes
+
+
+# The C++ side: in a build with DATAFALA_FAILING_NEW (the sanitizer run's),
+# each module has _fail_new_at(k), which makes the k-th operator new call
+# from then on throw std::bad_alloc. The call must then raise MemoryError
+# or give its normal outcome, as above; the entry guard maps bad_alloc.
+FAILING_NEW = hasattr(datafala_spans, "_fail_new_at")
+CXX_CHILD = textwrap.dedent("""\
+    import sys, datetime, functools
+    import datafala, datafala_spans
+    FRIDAY = datetime.date(2024, 3, 15)
+
+    def outcome(module, function, *args):
+        module._fail_new_at(K)
+        try:
+            function(*args)
+        except BaseException as error:
+            module._fail_new_at(-1)
+            return f"{type(error).__name__}: {error}"
+        module._fail_new_at(-1)
+        return "ok"
+
+    {setup}
+    for K in map(int, sys.argv[1:]):
+        print(repr(outcome({call})), flush=True)
+""")
+LONG_TEXT = 'T = "até amanhã, ou sexta que vem; dia 20/12 " * 40'
+CXX_CASES = {
+    "find_all": (LONG_TEXT, 'datafala_spans, datafala_spans.find_all, T, "pt-BR"', "ok"),
+    "find_all, exact grammar": (
+        LONG_TEXT, 'datafala_spans, functools.partial(datafala_spans.find_all, T, "pt-BR", grammar="exact")', "ok"),
+    "extract_all": (LONG_TEXT, 'datafala, datafala.extract_all, T, "pt-BR"', "ok"),
+    "parse, rejected": ("", 'datafala, datafala.parse, "ontem", "pt-BR"', "RuntimeError: ontem\n^\n"),
+    "dates_column": (LONG_TEXT + COLUMNS, "datafala_spans, datafala_spans.dates_column, TEXTS, REFERENCES", "ok"),
+    "spans_column": (LONG_TEXT + COLUMNS, "datafala_spans, datafala_spans.spans_column, TEXTS, FRIDAY", "ok"),
+    "dates_column, invalid UTF-8": (
+        COLUMNS, "datafala_spans, datafala_spans.dates_column, INVALID, FRIDAY",
+        "ValueError: texts[1] is not valid UTF-8: byte 0 of the row"),
+    "Column export": (COLUMNS + "\nC = datafala_spans.spans_column(TEXTS, FRIDAY)",
+                      "datafala_spans, C.__arrow_c_array__", "ok"),
+}
+
+
+@pytest.mark.skipif(not FAILING_NEW and not os.environ.get("DATAFALA_FAILING_NEW_EXPECTED"),
+                    reason="the modules are not built with DATAFALA_FAILING_NEW (make sanitize builds them so)")
+@pytest.mark.parametrize("name", CXX_CASES)
+def test_cxx_allocation_failures(name):
+    assert FAILING_NEW, "DATAFALA_FAILING_NEW_EXPECTED is set, but the modules have no _fail_new_at"
+    setup, call, normal = CXX_CASES[name]
+    ks = range(120)
+    outcomes = run(CXX_CHILD.replace("{setup}", setup).replace("{call}", call), ks)
+    assert len(outcomes) == len(ks)
+    for k, out in zip(ks, outcomes):
+        assert out == normal or out == "MemoryError: ", f"{name}, operator new call {k} failed: {out!r}"
+    check_reached(name, outcomes, normal)
+    assert outcomes[-1] == normal, f"{len(ks)} operator new calls were not enough for the call"

@@ -18,6 +18,7 @@
 
 #include "args.h"
 #include "entry_guard.h"
+#include "failing_new.h"
 #include "lib/datafala.h"
 #include "py_human_date_expr.h"
 #include "py_ref.h"
@@ -144,7 +145,7 @@ PyObject* init_module() {
 
   PyRef module = PyRef::steal(PyModule_Create2(&g_module_def, PYTHON_API_VERSION));
   if (!module) return nullptr;
-  if (!datafala_module(module.get())) return nullptr;
+  if (!datafala_module(module.get()) || !add_failing_new(module.get())) return nullptr;
   g_module = module.release();  // the process's reference
   return Py_NewRef(g_module);
 }

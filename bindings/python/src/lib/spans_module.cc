@@ -20,6 +20,7 @@
 #include "args.h"
 #include "character_offsets.h"
 #include "entry_guard.h"
+#include "failing_new.h"
 #include "lib/datafala.h"
 #include "py_columns.h"
 #include "py_ref.h"
@@ -129,7 +130,7 @@ PyObject* init_module() {
   if (g_module != nullptr) return Py_NewRef(g_module);
   if (span_type() == nullptr || column_type() == nullptr) return nullptr;
   PyRef module = PyRef::steal(PyModule_Create2(&g_module_def, PYTHON_API_VERSION));
-  if (!module || !add_attributes(module.get())) return nullptr;
+  if (!module || !add_attributes(module.get()) || !add_failing_new(module.get())) return nullptr;
   g_module = module.release();  // the process's reference
   return Py_NewRef(g_module);
 }
