@@ -17,8 +17,8 @@
 #  4. the file list of the repaired wheel (tests/packaging/check_dists.py);
 #  5. a new venv OUT_DIR/venv-<major.minor> gets the wheel with its test
 #     extras; from a directory outside the source tree, the modules must come
-#     from that venv and need no shared libstdc++, and pytest runs
-#     tests/python against them.
+#     from that venv, need no shared libstdc++ and export PyInit_<name>
+#     alone, and pytest runs tests/python against them.
 # The wheels end up in OUT_DIR (the repaired one) and OUT_DIR/linux.
 set -euo pipefail
 
@@ -104,6 +104,13 @@ for module in $modules; do
     "$venv"/lib/*) ;;
     *) echo "error: $module is not the wheel's, installed into $venv" >&2; exit 1 ;;
   esac
+  # The static libstdc++ must stay hidden behind the version script.
+  exports="$(nm -D --defined-only "$module" | awk '{ print $NF }' | xargs)"
+  name="${module##*/}"
+  if [ "$exports" != "PyInit_${name%%.*}" ]; then
+    echo "error: $module exports $exports, not PyInit_${name%%.*} alone" >&2
+    exit 1
+  fi
 done
 echo "testing $modules"
 "$venv/bin/python" -m pytest "$root/tests/python" "$@"
