@@ -68,6 +68,7 @@ help:
 	@echo 'make asan-ctest    the C++ tests under ASan+UBSan (preset asan-ubsan), but the slow sweep'
 	@echo 'make sanitize      pytest against the module built with ASan+UBSan'
 	@echo 'make packaging-test, make readme-test, make cpp-example, make leak-check'
+	@echo 'make wheels        the first venv'"'"'s wheel, repaired to manylinux, tested in a clean venv'
 	@echo 'make arm64-test    C++ tests and fuzz replay cross-built for AArch64, under qemu-aarch64'
 	@echo 'make clang-test    core, C++ tests and module with clang 14 and libc++; ctest and pytest'
 	@echo 'make engines-test  the Spark and Dask recipes against a plain loop, on real local engines'

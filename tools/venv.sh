@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Creates or refreshes the virtual environment of one interpreter.
 #
-#   tools/venv.sh [--tools-only] PYTHON VENV_DIR
+#   tools/venv.sh [--tools-only] [--requirements FILE] PYTHON VENV_DIR
 #
 # Creates VENV_DIR with PYTHON when it is missing or no longer runs (say the
-# interpreter it came from is gone), installs tools/requirements-test.txt when
-# that file changed since the last install, and then builds and installs the
-# project into it. The build directory of scikit-build-core,
+# interpreter it came from is gone), installs tools/requirements-test.txt (or
+# FILE) when that file changed since the last install, and then builds and
+# installs the project into it. The build directory of scikit-build-core,
 # build/<wheel tag>, keeps rebuilds incremental, so reinstalling every time
 # costs little. --tools-only stops before the project.
 #
@@ -14,20 +14,22 @@
 # (space-separated NAME=VALUE, default DATAFALA_WERROR=ON).
 set -euo pipefail
 
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+requirements="$root/tools/requirements-test.txt"
 tools_only=0
-if [ "${1:-}" = "--tools-only" ]; then
-  tools_only=1
-  shift
-fi
+while [ "$#" -gt 2 ]; do
+  case "$1" in
+    --tools-only) tools_only=1; shift ;;
+    --requirements) requirements="$(realpath "$2")"; shift 2 ;;
+    *) break ;;
+  esac
+done
 if [ "$#" -ne 2 ]; then
-  echo "usage: $0 [--tools-only] PYTHON VENV_DIR" >&2
+  echo "usage: $0 [--tools-only] [--requirements FILE] PYTHON VENV_DIR" >&2
   exit 2
 fi
 python="$1"
 venv="$2"
-
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-requirements="$root/tools/requirements-test.txt"
 export PIP_DISABLE_PIP_VERSION_CHECK=1 PIP_NO_INPUT=1
 
 want="$("$python" -c 'import sys; print("%d.%d" % sys.version_info[:2])')"

@@ -1,6 +1,7 @@
 """Builds each distribution of datafala once and checks it in a clean venv.
 
     python tests/packaging/check_dists.py [--keep]
+    python tests/packaging/check_dists.py --check-wheel WHEEL
 
 Run it with the interpreter of a development venv, whose bin directory comes
 first on PATH (`make packaging-test` does both for the first venv): every
@@ -20,6 +21,9 @@ ninja and build, so nothing is downloaded.
      it accepts a correct call and reports a wrong one. Uninstalling then
      leaves nothing of datafala behind, the script included.
 
+--check-wheel checks only the file list and metadata of a wheel repaired to a
+manylinux tag (`make wheels`): auditwheel must have grafted no library in.
+
 Work files go to a temporary directory, removed at the end unless --keep.
 Extra CMake definitions come from DATAFALA_CMAKE_DEFINES, as in tools/venv.sh,
 so that the wheel and `pip install .` reuse the build tree of the venv.
@@ -29,6 +33,7 @@ import argparse
 import email.parser
 import os
 import pathlib
+import re
 import shutil
 import subprocess
 import sys
@@ -156,9 +161,12 @@ def check_metadata(text, where):
     expect(meta.get_payload().strip() == readme.strip(), f"{where}: the description is not README.md")
 
 
-def check_wheel(wheel):
+def check_wheel(wheel, platform=r"linux"):
+    """Checks a wheel of this interpreter whose platform tag matches the
+    pattern `platform` (the build's own, or a manylinux one once repaired)."""
     tag = f"cp{sys.version_info.major}{sys.version_info.minor}"
-    expect(wheel.name.startswith(f"{NAME}-{VERSION}-{tag}-{tag}-linux_"), f"wheel name {wheel.name}")
+    name = re.fullmatch(rf"{NAME}-{VERSION}-{tag}-{tag}-((?:{platform})_{re.escape(os.uname().machine)})\.whl", wheel.name)
+    expect(name is not None, f"wheel name {wheel.name}")
     dist_info = f"{NAME}-{VERSION}.dist-info"
     wanted = {
         NAME + sysconfig.get_config_var("EXT_SUFFIX"),
@@ -173,7 +181,8 @@ def check_wheel(wheel):
         f"{dist_info}/licenses/LICENSE",
     }
     with zipfile.ZipFile(wheel) as archive:
-        names = set(archive.namelist())
+        # auditwheel's repair writes directory entries too; they hold nothing.
+        names = {n for n in archive.namelist() if not n.endswith("/")}
         expect(names == wanted, f"wheel files differ:\n  extra: {sorted(names - wanted)}\n"
                                 f"  missing: {sorted(wanted - names)}")
         for stubs in (STUBS, SPANS_STUBS):
@@ -187,6 +196,7 @@ def check_wheel(wheel):
         check_metadata(archive.read(f"{dist_info}/METADATA").decode(), "wheel METADATA")
         wheel_info = email.parser.Parser().parsestr(archive.read(f"{dist_info}/WHEEL").decode())
         expect(wheel_info["Root-Is-Purelib"] == "false", "wheel is marked pure Python")
+        expect(wheel_info.get_all("Tag") == [f"{tag}-{tag}-{name[1]}"], f"WHEEL tags {wheel_info.get_all('Tag')}")
     print(f"  {wheel.name}: {len(wanted)} files, as expected")
 
 
@@ -263,7 +273,16 @@ def uninstall_test(python, venv):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--keep", action="store_true", help="keep the work directory")
+    parser.add_argument("--check-wheel", type=pathlib.Path, metavar="WHEEL",
+                        help="only check the file list and metadata of WHEEL, repaired to a manylinux tag")
     args = parser.parse_args()
+    if args.check_wheel:
+        try:
+            check_wheel(args.check_wheel, platform=r"manylinux_\d+_\d+")
+        except CheckFailed as failure:
+            print(f"FAILED: {failure}", file=sys.stderr)
+            return 1
+        return 0
 
     work = pathlib.Path(tempfile.mkdtemp(prefix="datafala-packaging-"))
     pip = [sys.executable, "-m", "pip"]

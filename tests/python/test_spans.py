@@ -403,26 +403,37 @@ def test_only_export_is_pyinit():
     assert [line.split()[-1] for line in done.stdout.splitlines() if line.strip()] == ["PyInit_datafala_spans"]
 
 
-def test_link_check_covers_datafala_spans(tmp_path):
-    # tools/check-module-links.sh must refuse a datafala_spans that lacks a
-    # library datafala links: here a stand-in, an extension module of the
-    # standard library found first on the path under the name datafala_spans.
+@pytest.mark.parametrize("mode", ["linked", "not linked"])
+def test_link_check_covers_datafala_spans(tmp_path, mode):
+    # tools/check-module-links.sh must judge datafala_spans as well as
+    # datafala: here a stand-in for datafala_spans, an extension module of the
+    # standard library found first on the path under that name, which links
+    # a library that datafala does not (libz). "linked" asks for a library
+    # datafala links, and the stand-in lacks; "not linked" forbids libz.
     import zlib
 
     def libraries(path):
         done = subprocess.run(["ldd", path], capture_output=True, text=True, check=True)
         return {line.split()[0] for line in done.stdout.splitlines() if line.strip()}
 
+    ours, theirs = libraries(datafala.__file__), libraries(zlib.__file__)
     script = str(ROOT / "tools" / "check-module-links.sh")
-    (pattern, *_) = sorted(libraries(datafala.__file__) - libraries(zlib.__file__))
-    done = subprocess.run([script, sys.executable, pattern, pattern], capture_output=True, text=True, check=False)
+    if mode == "linked":
+        if not ours - theirs:
+            pytest.skip(f"datafala links nothing that zlib does not ({sorted(ours)}): no library to ask for")
+        (pattern, *_) = sorted(ours - theirs)
+        args, error = [script, sys.executable, pattern, pattern], "is not linked with {}\n"
+    else:
+        (pattern, *_) = sorted(theirs - ours)
+        args, error = [script, "--not", sys.executable, pattern, pattern], "is linked with {}:\n"
+    done = subprocess.run(args, capture_output=True, text=True, check=False)
     assert (done.returncode, done.stdout.split()) == (0, [datafala.__file__, datafala_spans.__file__]), done.stderr
     stand_in = tmp_path / ("datafala_spans" + pathlib.Path(zlib.__file__).name.removeprefix("zlib"))
     shutil.copy(zlib.__file__, stand_in)
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [str(tmp_path), os.environ.get("PYTHONPATH")])))
-    done = subprocess.run([script, sys.executable, pattern, pattern], capture_output=True, text=True, env=env,
-                          check=False)
-    assert (done.returncode, done.stderr) == (1, f"error: {stand_in} is not linked with {pattern}\n")
+    done = subprocess.run(args, capture_output=True, text=True, env=env, check=False)
+    assert (done.returncode, done.stderr.startswith(f"error: {stand_in} " + error.format(pattern))) == (1, True), \
+        done.stderr
 
 
 def test_chat_fixture_is_fresh_and_whole_words_remove_false_dates():
