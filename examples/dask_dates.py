@@ -2,12 +2,23 @@
 
 One row per document: a text column and a reference-date column. The recipe
 adds a column of the dates each text names, each row resolved against its own
-reference date, as a list of datetime.date (None for an occurrence that the
-month lacks, such as the fifth Monday of March 2024).
+reference date, as an Arrow-backed list of dates (pd.ArrowDtype of
+list<date32>: a null element for an occurrence that the month lacks, such as
+the fifth Monday of March 2024; a null cell where the text or the reference
+is missing).
 
-Expressions cannot be pickled and so never leave the worker process that
-parsed them: each partition goes to a worker as (text, reference date) rows,
-is parsed and resolved there, and only the dates come back.
+Dask keeps text columns as pyarrow strings (string[pyarrow], its default
+since 2023.7), so each partition already holds an Arrow column:
+datafala_spans.dates_column reads it in place and scans the whole partition
+in one call, with the interpreter lock released, and the Arrow result becomes
+the new column without a copy. No Python object is made per row, and
+expressions, which cannot be pickled, never exist: only dates leave the
+worker.
+
+The recipe computes what datafala.extract_all gives (grammar="exact",
+whole_words=False: datafala's grammar, phrases found inside words too), as
+the plain loop of tests/engines does; drop the two keywords for the everyday
+grammar on whole words.
 
     python examples/dask_dates.py
 
@@ -18,79 +29,54 @@ strings.
 
 from __future__ import annotations
 
-import datetime
-
 import dask.dataframe as dd
 import pandas as pd
+import pyarrow as pa
 from distributed import Client, LocalCluster
 
-import datafala
+import datafala_spans
 
-LOCALE = "pt-BR"
-
-
-def dates_in(text: str | None, now: datetime.date | None) -> list[datetime.date | None] | None:
-    """Runs in a worker: every phrase of `text`, resolved against `now`.
-
-    A missing text (None, or pandas' NA of a string column) or reference date
-    gives a missing cell, not an empty list, so that "no date named" stays
-    apart from "nothing to read".
-    """
-    if now is None or text is None or text is pd.NA:
-        return None
-    return [expr.relative_to(now) for expr in datafala.extract_all(text, LOCALE)]
+DATES = pd.ArrowDtype(pa.list_(pa.date32()))
+# What datafala.extract_all finds; see the module docstring.
+OPTIONS = {"grammar": "exact", "whole_words": False}
 
 
-def reference_days(column: pd.Series) -> list[datetime.date | None]:
-    """The day of each reference (a time of day dropped), None where missing.
-    NumPy makes the date objects in one go; pandas Timestamps would cost more
-    to make than the phrases take to resolve."""
-    return column.to_numpy(dtype="datetime64[D]").tolist()
+def arrow_column(column: pd.Series) -> pa.Array | pa.ChunkedArray:
+    """The Arrow data of a column: the array itself for string[pyarrow] and
+    ArrowDtype columns, a conversion for NumPy ones (datetime64 references,
+    object strings), where a NaT or None becomes a null."""
+    return pa.array(column.array) if isinstance(column.dtype, pd.ArrowDtype | pd.StringDtype) \
+        else pa.array(column, from_pandas=True)
 
 
 def partition_dates(frame: pd.DataFrame, text: str, reference: str) -> pd.Series:
-    nows = reference_days(frame[reference])
-    return pd.Series([dates_in(t, n) for t, n in zip(frame[text].tolist(), nows)],
-                     index=frame.index, dtype=object)
+    dates = datafala_spans.dates_column(arrow_column(frame[text]), arrow_column(frame[reference]), **OPTIONS)
+    return pd.Series(pd.arrays.ArrowExtensionArray(pa.array(dates)), index=frame.index)
 
 
 def with_dates(df: dd.DataFrame, text: str = "text", reference: str = "reference",
                out: str = "dates") -> dd.DataFrame:
-    """`df` with a column `out` of the dates in `text`, each row against its `reference`."""
+    """`df` with a column `out` of the dates in `text`, each row against its
+    `reference` (a date or timestamp column; a timestamp counts as its day)."""
     return df.assign(**{out: df.map_partitions(partition_dates, text, reference,
-                                               meta=pd.Series(dtype=object, name=out))})
+                                               meta=pd.Series(dtype=DATES, name=out))})
 
 
 def local_cluster(workers: int = 2) -> LocalCluster:
-    """Worker processes of one thread each: one document at a time per process,
-    the interpreter lock never shared."""
+    """Worker processes of one thread each: one partition at a time per process."""
     return LocalCluster(n_workers=workers, threads_per_worker=1, processes=True,
                         host="127.0.0.1", dashboard_address=None)
 
 
-DOCUMENTS = [
-    ("Podemos conversar amanhã?", datetime.date(2024, 3, 15)),
-    ("Entrego em 3 dias, no máximo na próxima sexta.", datetime.date(2024, 3, 15)),
-    ("A reunião é na primeira segunda-feira de março.", datetime.date(2025, 1, 10)),
-    ("Só na quinta segunda-feira de março.", datetime.date(2024, 3, 15)),  # four Mondays: None
-    ("Nada marcado ainda.", datetime.date(2023, 7, 1)),
-    ("Te espero aqui.", datetime.date(2026, 12, 16)),  # "qui" in "aqui" is Thursday
-]
-
-
-def show(dates: list[datetime.date | None] | None) -> str:
-    if dates is None:
-        return "null"
-    return "[" + ", ".join("None" if d is None else d.isoformat() for d in dates) + "]"
-
-
 def main() -> None:
-    frame = pd.DataFrame({"text": [t for t, _ in DOCUMENTS],
-                          "reference": pd.to_datetime([r for _, r in DOCUMENTS])})
+    from sample_documents import DOCUMENTS, print_rows
+
+    frame = pd.DataFrame({"text": pd.array([t for t, _ in DOCUMENTS], dtype="string[pyarrow]"),
+                          "reference": pd.array([r for _, r in DOCUMENTS], dtype=pd.ArrowDtype(pa.date32()))})
     with local_cluster() as cluster, Client(cluster):
         result = with_dates(dd.from_pandas(frame, npartitions=2)).compute()
-    for row in result.sort_index().itertuples():
-        print(f"{row.reference.date().isoformat()}  {row.text:<50} {show(row.dates)}")
+    result = result.sort_index()
+    print_rows(zip(result["reference"], result["text"], pa.array(result["dates"].array).to_pylist()))
 
 
 if __name__ == "__main__":

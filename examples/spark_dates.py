@@ -3,15 +3,29 @@
 One row per document: a text column and a reference-date column. The recipe
 adds a column of the dates each text names, each row resolved against its own
 reference date, as an array of dates (null for an occurrence that the month
-lacks, such as the fifth Monday of March 2024).
+lacks, such as the fifth Monday of March 2024; a null cell where the text or
+the reference is null).
 
-Expressions cannot be pickled and so never leave the Python worker that
-parsed them: the UDF takes (text, reference date) and returns dates. It is an
-Arrow-backed pandas UDF: Spark hands the worker whole Arrow batches of the two
-columns, so the per-row cost is the datafala calls and a Python loop, not a
-round trip per row, and the new column is added beside the others with
-withColumn. mapInPandas moves the same batches but must rebuild every output
-row; bench/engines.py measures both.
+Spark hands each Python worker Arrow batches, and
+datafala_spans.dates_column reads their columns in place and scans a whole
+batch in one call, with the interpreter lock released, returning list<date32>
+that Spark reads back as array<date>: no Python object is made per row.
+Expressions cannot be pickled and never need to be: only dates leave the
+worker. Two Spark paths pass Arrow batches without pandas:
+
+- with_dates, the recipe: an Arrow UDF (pyspark.sql.functions.arrow_udf,
+  PySpark 4.1 and later) takes the text and reference columns as
+  pyarrow.Array and returns the new column only, added beside the others
+  with withColumn, so it composes with the rest of a query.
+- map_dates: DataFrame.mapInArrow (PySpark 3.3 and later) takes and gives
+  whole pyarrow.RecordBatch rows; every column goes back to the JVM, the
+  texts included. It is the path for PySpark 3.3 to 4.0; bench/engines.py
+  measures both.
+
+Both compute what datafala.extract_all gives (grammar="exact",
+whole_words=False: datafala's grammar, phrases found inside words too), as
+the plain loop of tests/engines does; drop the two keywords for the everyday
+grammar on whole words.
 
     python examples/spark_dates.py
 
@@ -21,65 +35,56 @@ each document's dates as ISO strings.
 
 from __future__ import annotations
 
-import datetime
 import os
 import sys
 from collections.abc import Iterator
 
-import pandas as pd
+import pyarrow as pa
 from pyspark.sql import DataFrame, SparkSession
 from pyspark.sql import functions as F
 from pyspark.sql import types as T
-from pyspark.sql.functions import pandas_udf
 
-import datafala
+import datafala_spans
 
-LOCALE = "pt-BR"
 DATES = T.ArrayType(T.DateType(), containsNull=True)
+# What datafala.extract_all finds; see the module docstring.
+OPTIONS = {"grammar": "exact", "whole_words": False}
 
 
-def dates_in(text: str | None, now: datetime.date | None) -> list[datetime.date | None] | None:
-    """Runs in a Python worker: every phrase of `text`, resolved against `now`.
-
-    A missing text (None, or pandas' NA of a string column) or reference date
-    gives a missing cell, not an empty list, so that "no date named" stays
-    apart from "nothing to read".
-    """
-    if now is None or text is None or text is pd.NA:
-        return None
-    return [expr.relative_to(now) for expr in datafala.extract_all(text, LOCALE)]
+def dates_of(texts: pa.Array, references: pa.Array) -> pa.Array:
+    """Runs in a Python worker: the dates of each text against the reference
+    of its row, one call for the whole batch."""
+    return pa.array(datafala_spans.dates_column(texts, references, **OPTIONS))
 
 
-def reference_days(column: pd.Series) -> list[datetime.date | None]:
-    """The day of each reference (dates, or pandas Timestamps from a timestamp
-    column, their time of day dropped), None where missing. NumPy makes the
-    date objects in one go; Timestamps would cost more to make than the
-    phrases take to resolve."""
-    return column.to_numpy(dtype="datetime64[D]").tolist()
-
-
-@pandas_udf(DATES)  # type: ignore[call-overload]
-def resolve_dates(texts: pd.Series, nows: pd.Series) -> pd.Series:
-    return pd.Series([dates_in(t, n) for t, n in zip(texts.tolist(), reference_days(nows))], dtype=object)
+@F.arrow_udf(DATES)  # type: ignore[call-overload]
+def resolve_dates(texts: pa.Array, references: pa.Array) -> pa.Array:
+    return dates_of(texts, references)
 
 
 def with_dates(df: DataFrame, text: str = "text", reference: str = "reference",
                out: str = "dates") -> DataFrame:
-    """`df` with a column `out` of the dates in `text`, each row against its `reference`."""
+    """`df` with a column `out` of the dates in `text`, each row against its
+    `reference` (a date, or a timestamp taken as its day in the session's
+    time zone)."""
     return df.withColumn(out, resolve_dates(F.col(text), F.col(reference).cast(T.DateType())))
 
 
 def map_dates(df: DataFrame, text: str = "text", reference: str = "reference",
               out: str = "dates") -> DataFrame:
-    """The same result through mapInPandas, kept for the benchmark's comparison."""
+    """The same result through mapInArrow."""
     schema = T.StructType(df.schema.fields + [T.StructField(out, DATES)])
+    day = "__datafala_day"
+    # The cast to a date is Spark's, in the session's time zone, as in
+    # with_dates; the extra column is dropped in the worker.
+    with_day = df.withColumn(day, F.col(reference).cast(T.DateType()))
 
-    def batches(frames: Iterator[pd.DataFrame]) -> Iterator[pd.DataFrame]:
-        for frame in frames:
-            frame[out] = [dates_in(t, n) for t, n in zip(frame[text].tolist(), reference_days(frame[reference]))]
-            yield frame
+    def batches(batches: Iterator[pa.RecordBatch]) -> Iterator[pa.RecordBatch]:
+        for batch in batches:
+            dates = dates_of(batch.column(text), batch.column(day))
+            yield batch.drop_columns([day]).append_column(out, dates)
 
-    return df.mapInPandas(batches, schema)
+    return with_day.mapInArrow(batches, schema)
 
 
 def local_session(master: str = "local[2]", app: str = "datafala") -> SparkSession:
@@ -103,30 +108,15 @@ def local_session(master: str = "local[2]", app: str = "datafala") -> SparkSessi
     return spark
 
 
-DOCUMENTS = [
-    ("Podemos conversar amanhã?", datetime.date(2024, 3, 15)),
-    ("Entrego em 3 dias, no máximo na próxima sexta.", datetime.date(2024, 3, 15)),
-    ("A reunião é na primeira segunda-feira de março.", datetime.date(2025, 1, 10)),
-    ("Só na quinta segunda-feira de março.", datetime.date(2024, 3, 15)),  # four Mondays: null
-    ("Nada marcado ainda.", datetime.date(2023, 7, 1)),
-    ("Te espero aqui.", datetime.date(2026, 12, 16)),  # "qui" in "aqui" is Thursday
-]
-
-
-def show(dates: list[datetime.date | None] | None) -> str:
-    if dates is None:
-        return "null"
-    return "[" + ", ".join("None" if d is None else d.isoformat() for d in dates) + "]"
-
-
 def main() -> None:
+    from sample_documents import DOCUMENTS, print_rows
+
     spark = local_session()
     spark.sparkContext.setLogLevel("ERROR")
     try:
         df = spark.createDataFrame([(i, t, r) for i, (t, r) in enumerate(DOCUMENTS)],
                                    "id long, text string, reference date")
-        for row in with_dates(df).orderBy("id").collect():
-            print(f"{row.reference.isoformat()}  {row.text:<50} {show(row.dates)}")
+        print_rows(with_dates(df).orderBy("id").select("reference", "text", "dates").collect())
     finally:
         spark.stop()
 

@@ -1,15 +1,17 @@
-# Spark and Dask: the recipes of examples/spark_dates.py and
-# examples/dask_dates.py, tested with real engines; included by the top-level
-# Makefile.
+# Spark, Dask, Polars and DuckDB: the DataFrame recipes of examples/
+# (spark_dates.py, dask_dates.py, polars_dates.py, duckdb_dates.py), tested
+# with real engines; included by the top-level Makefile.
 #
 #   make engines-test    install Java 17 and the engines, then run tests/engines:
-#                        a local[2] Spark master and a distributed.LocalCluster
-#                        of worker processes, each checked against a plain loop
-#                        over the same rows; part of `make test`
-#                        (ENGINES_PYTEST_ARGS for extra pytest flags)
-#   make bench-engines   documents/s and MB/s of both engines at 1 and 2 workers
-#                        against the single-process loop; prints them and
-#                        rewrites the engines section of bench/results.md
+#                        a local[2] Spark master, a distributed.LocalCluster
+#                        of worker processes, Polars and DuckDB, each checked
+#                        against a plain loop over the same rows; part of
+#                        `make test` (ENGINES_PYTEST_ARGS for extra pytest flags)
+#   make bench-engines   documents/s and MB/s of the batch call
+#                        (datafala_spans.dates_column) and of each recipe
+#                        against the single-process loop, and the batch call's
+#                        peak memory; prints them and rewrites the engines
+#                        section of bench/results.md
 #                        (BENCH_ENGINES_ARGS=--quick for a short run)
 #
 # The engines live in a venv of their own, $(ENGINES_VENV), made from the

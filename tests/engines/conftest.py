@@ -1,8 +1,10 @@
-"""Real engines for the tests of examples/spark_dates.py and examples/dask_dates.py.
+"""Real engines for the tests of the DataFrame recipes of examples/ (Spark,
+Dask, Polars, DuckDB).
 
 Each engine is wrapped as `resolve(rows)`: (text, reference) rows in, the
-dates of each row out, in row order, computed by the engine's workers. The
-tests compare them with a plain loop in this process.
+dates of each row out, in row order, as Python lists, computed by the
+engine (by its workers, for Spark and Dask). The tests compare them with a
+plain loop in this process.
 """
 
 from __future__ import annotations
@@ -47,6 +49,26 @@ def dask_client() -> Iterator[object]:
         yield client
 
 
+def as_timestamps(rows: list[Row]) -> list[datetime.datetime | None]:
+    """The references as naive timestamps, so that one column holds them all,
+    a row's time of day included; midnight for a date. Without a time zone,
+    so that the day is the one written whatever the machine's zone."""
+    return [ref if ref is None or isinstance(ref, datetime.datetime)
+            else datetime.datetime.combine(ref, datetime.time()) for _, ref in rows]
+
+
+def arrow_rows(rows: list[Row]):
+    """The rows as a pyarrow table (id, text, reference): a date32 reference
+    column when every reference is a date, a timestamp one otherwise."""
+    import pyarrow as pa
+
+    refs = [ref for _, ref in rows]
+    reference = (pa.array(refs, pa.date32()) if not any(isinstance(r, datetime.datetime) for r in refs)
+                 else pa.array(as_timestamps(rows), pa.timestamp("us")))
+    return pa.table({"id": pa.array(range(len(rows)), pa.int64()),
+                     "text": pa.array([t for t, _ in rows], pa.string()), "reference": reference})
+
+
 def spark_resolver(spark, add_dates) -> Resolve:
     from pyspark.sql import types as T
 
@@ -56,11 +78,8 @@ def spark_resolver(spark, add_dates) -> Resolve:
 
     def resolve(rows: list[Row]) -> list[Dates]:
         # A timestamp column, so that rows may carry a time of day; the recipe
-        # casts it to a date. Without a time zone, so that the day is the one
-        # written whatever the machine's zone.
-        data = [(i, text, ref if ref is None or isinstance(ref, datetime.datetime)
-                 else datetime.datetime.combine(ref, datetime.time()))
-                for i, (text, ref) in enumerate(rows)]
+        # casts it to a date.
+        data = [(i, text, ref) for i, ((text, _), ref) in enumerate(zip(rows, as_timestamps(rows)))]
         df = spark.createDataFrame(data, schema).repartition(6)
         got = {row.id: row.dates for row in add_dates(df).select("id", "dates").collect()}
         return [got[i] for i in range(len(rows))]
@@ -73,22 +92,65 @@ def dask_resolver(client) -> Resolve:
     import dask_dates
     import pandas as pd
 
+    import pyarrow as pa
+
     def resolve(rows: list[Row]) -> list[Dates]:
-        frame = pd.DataFrame({"text": [t for t, _ in rows],
-                              "reference": pd.to_datetime([r for _, r in rows])})
+        # string[pyarrow] texts, as Dask makes of them, and NumPy datetime64
+        # references, NaT where missing.
+        frame = pd.DataFrame({"text": pd.array([t for t, _ in rows], dtype="string[pyarrow]"),
+                              "reference": pd.to_datetime(as_timestamps(rows))})
         result = dask_dates.with_dates(dd.from_pandas(frame, npartitions=6)).compute()
-        return result.sort_index()["dates"].tolist()
+        return pa.array(result.sort_index()["dates"].array).to_pylist()
 
     return resolve
 
 
-@pytest.fixture(params=["spark pandas_udf", "spark mapInPandas", "dask"])
+def polars_resolver(lazy: bool) -> Resolve:
+    import polars as pl
+    import polars_dates
+
+    def resolve(rows: list[Row]) -> list[Dates]:
+        # Several chunks, as a DataFrame built by appending has.
+        table = arrow_rows(rows)
+        df = pl.concat([pl.from_arrow(part) for part in (table[: len(rows) // 3], table[len(rows) // 3:])],
+                       rechunk=False)
+        if lazy:
+            out = df.lazy().select("id", polars_dates.dates_expr().alias("dates")).collect()
+        else:
+            out = polars_dates.with_dates(df)
+        return out.sort("id")["dates"].to_list()
+
+    return resolve
+
+
+def duckdb_resolver() -> Resolve:
+    import duckdb
+    import duckdb_dates
+
+    con = duckdb.connect()
+    duckdb_dates.register(con)
+
+    def resolve(rows: list[Row]) -> list[Dates]:
+        result = duckdb_dates.with_dates(con.from_arrow(arrow_rows(rows))).order("id").select("dates")
+        return [dates for (dates,) in result.fetchall()]
+
+    return resolve
+
+
+ENGINES = ["spark arrow_udf", "spark mapInArrow", "dask", "polars", "polars lazy", "duckdb"]
+
+
+@pytest.fixture(params=ENGINES)
 def resolve(request) -> Resolve:
     if request.param == "dask":
         return dask_resolver(request.getfixturevalue("dask_client"))
+    if request.param.startswith("polars"):
+        return polars_resolver(lazy=request.param == "polars lazy")
+    if request.param == "duckdb":
+        return duckdb_resolver()
     import spark_dates
 
-    add = spark_dates.with_dates if request.param == "spark pandas_udf" else spark_dates.map_dates
+    add = spark_dates.with_dates if request.param == "spark arrow_udf" else spark_dates.map_dates
     return spark_resolver(request.getfixturevalue("spark"), add)
 
 

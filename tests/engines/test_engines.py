@@ -1,8 +1,10 @@
-"""The Spark and Dask recipes against a plain loop, with real engines.
+"""The DataFrame recipes against a plain loop, with real engines.
 
 Every test runs on each engine (see conftest.py): a local[2] Spark master
-through the pandas UDF and through mapInPandas, and a distributed.LocalCluster
-of two worker processes.
+through the Arrow UDF and through mapInArrow, a distributed.LocalCluster of
+two worker processes, Polars eagerly and lazily, and DuckDB. All of them
+call datafala_spans.dates_column with grammar="exact", whole_words=False,
+which must give what the loop of datafala.extract_all gives.
 """
 
 from __future__ import annotations
@@ -73,7 +75,7 @@ EXAMPLE_OUTPUT = [
 ]
 
 
-@pytest.mark.parametrize("script", ["spark_dates.py", "dask_dates.py"])
+@pytest.mark.parametrize("script", ["spark_dates.py", "dask_dates.py", "polars_dates.py", "duckdb_dates.py"])
 def test_example_runs_as_a_script(script, tmp_path):
     done = subprocess.run([sys.executable, str(EXAMPLES / script)], cwd=tmp_path,
                           capture_output=True, text=True, timeout=600, check=False)
