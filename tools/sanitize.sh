@@ -32,8 +32,13 @@ cxx="${SANITIZE_CXX:-g++}"
 export PIP_DISABLE_PIP_VERSION_CHECK=1 PIP_NO_INPUT=1
 
 asan_runtime="$("$cxx" -print-file-name=libasan.so)"
-if [ ! -e "$asan_runtime" ]; then
-  echo "error: $cxx has no libasan.so (got '$asan_runtime'); install its libasan" >&2
+# ASan finds the C++ runtime's __cxa_throw when it starts, so the runtime must
+# be loaded with it: the interpreter does not link it, and a C++ exception
+# thrown by the module (the failing operator new's std::bad_alloc) would
+# otherwise stop the process in ASan's interceptor.
+cxx_runtime="$("$cxx" -print-file-name=libstdc++.so.6)"
+if [ ! -e "$asan_runtime" ] || [ ! -e "$cxx_runtime" ]; then
+  echo "error: $cxx has no libasan.so or libstdc++.so.6 (got '$asan_runtime', '$cxx_runtime'); install its libasan" >&2
   exit 1
 fi
 
@@ -51,7 +56,7 @@ module="$("$root/tools/check-module-links.sh" "$venv/bin/python" libasan "the AS
 
 echo "== pytest under ASan + UBSan ($module)" >&2
 cd "$root"
-LD_PRELOAD="$asan_runtime${LD_PRELOAD:+:$LD_PRELOAD}" \
+LD_PRELOAD="$asan_runtime:$cxx_runtime${LD_PRELOAD:+:$LD_PRELOAD}" \
   PYTHONMALLOC=malloc \
   ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
   UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1${UBSAN_OPTIONS:+:$UBSAN_OPTIONS}" \

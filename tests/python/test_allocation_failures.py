@@ -250,7 +250,9 @@ CXX_CASES = {
     "find_all, exact grammar": (
         LONG_TEXT, 'datafala_spans, functools.partial(datafala_spans.find_all, T, "pt-BR", grammar="exact")', "ok"),
     "extract_all": (LONG_TEXT, 'datafala, datafala.extract_all, T, "pt-BR"', "ok"),
-    "parse, rejected": ("", 'datafala, datafala.parse, "ontem", "pt-BR"', "RuntimeError: ontem\n^\n"),
+    # A report longer than a short string's inline room.
+    "parse, rejected": ("", 'datafala, datafala.parse, "próxima sexta-feira de manhã bem cedo", "pt-BR"',
+                        "RuntimeError: próxima sexta-feira de manhã bem cedo\n                    ^\n"),
     "dates_column": (LONG_TEXT + COLUMNS, "datafala_spans, datafala_spans.dates_column, TEXTS, REFERENCES", "ok"),
     "spans_column": (LONG_TEXT + COLUMNS, "datafala_spans, datafala_spans.spans_column, TEXTS, FRIDAY", "ok"),
     "dates_column, invalid UTF-8": (

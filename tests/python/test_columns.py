@@ -8,6 +8,7 @@ ctypes producer of arrow_producer.py, which needs no Arrow library).
 
 import datetime
 import json
+import os
 import pathlib
 import random
 import subprocess
@@ -58,6 +59,21 @@ def dates(texts, references, **options):
     return pa.array(dates_column(texts, references, **options)).to_pylist()
 
 
+class OlderSeries:
+    """What a pandas 2 Series of string[pyarrow] offers: nothing itself, and
+    an `array` with only the older __arrow_array__."""
+
+    class Values:
+        def __init__(self, texts):
+            self.texts = texts
+
+        def __arrow_array__(self, type=None):
+            return pa.chunked_array([self.texts])
+
+    def __init__(self, texts):
+        self.array = self.Values(texts)
+
+
 INPUTS = {
     "pyarrow string": lambda: pa.array(TEXTS, pa.string()),
     "pyarrow large_string": lambda: pa.array(TEXTS, pa.large_string()),
@@ -70,6 +86,7 @@ INPUTS = {
     "pandas ArrowDtype": lambda: pd.Series(TEXTS, dtype=pd.ArrowDtype(pa.large_string())),
     "pandas ArrowDtype .array": lambda: pd.Series(TEXTS, dtype=pd.ArrowDtype(pa.string())).array,
     "ctypes producer": lambda: arrow_producer.string_column(TEXTS),
+    "a pandas 2 Series": lambda: OlderSeries(TEXTS),
 }
 
 
@@ -136,7 +153,10 @@ def test_random_columns_equal_the_row_by_row_path(options):
 
 
 def test_fortunes_and_chat_messages_equal_the_row_by_row_path():
-    assert FORTUNES.is_file(), f"{FORTUNES} is missing: install Debian's fortunes-br (make test does)"
+    if not FORTUNES.is_file():
+        # make test installs them; a wheel's own test run elsewhere may lack them.
+        assert not os.environ.get("CI"), f"{FORTUNES} is missing: install Debian's fortunes-br (make test does)"
+        pytest.skip(f"{FORTUNES} is missing (Debian's fortunes-br)")
     fortunes = FORTUNES.read_text(encoding="utf-8").split("\n%\n")
     lines = (ROOT / "tests/fixtures/chat_messages.jsonl").read_text(encoding="utf-8").splitlines()
     messages = [json.loads(line) for line in lines]

@@ -114,8 +114,9 @@ bool read_stream(const char* parameter, PyObject* capsule, Owned<ArrowSchema>& s
 // Moves the Arrow column of `object` out of the capsules of its interface:
 // __arrow_c_array__ (one array), else __arrow_c_stream__ (its chunks), else
 // __arrow_array__ (an older interface, which gives a pyarrow object that
-// has one of these). TypeError for an object that has none.
-bool import_column(const char* parameter, PyObject* object, Owned<ArrowSchema>& schema,
+// has one of these), of the object or else of its `array` (a pandas
+// Series). TypeError for an object that has none.
+bool import_column(const char* parameter, const char* not_arrow, PyObject* object, Owned<ArrowSchema>& schema,
                    std::vector<Owned<ArrowArray>>& chunks, int depth = 0) {
   bool failed = false;
   if (PyRef method = optional_attribute(object, "__arrow_c_array__", failed)) {
@@ -146,16 +147,26 @@ bool import_column(const char* parameter, PyObject* object, Owned<ArrowSchema>& 
   if (depth == 0) {
     if (PyRef method = optional_attribute(object, "__arrow_array__", failed)) {
       PyRef converted = PyRef::steal(PyObject_CallNoArgs(method.get()));
-      return converted && import_column(parameter, converted.get(), schema, chunks, depth + 1);
+      return converted && import_column(parameter, not_arrow, converted.get(), schema, chunks, depth + 1);
+    }
+    if (failed) return false;
+    // A pandas Series before pandas 3 exports nothing itself; its `array`,
+    // when backed by Arrow, has __arrow_array__.
+    if (PyRef values = optional_attribute(object, "array", failed)) {
+      if (PyRef method = optional_attribute(values.get(), "__arrow_array__", failed)) {
+        PyRef converted = PyRef::steal(PyObject_CallNoArgs(method.get()));
+        return converted && import_column(parameter, not_arrow, converted.get(), schema, chunks, depth + 1);
+      }
     }
     if (failed) return false;
   }
-  wrong_object(parameter, object, "is not an Arrow column: it has no __arrow_c_array__ or __arrow_c_stream__");
+  wrong_object(parameter, object, not_arrow);
   return false;
 }
 
-bool import_selected(const char* parameter, PyObject* object, arrow::ImportedColumn& column) {
-  if (!import_column(parameter, object, column.schema, column.chunks)) return false;
+bool import_selected(const char* parameter, const char* not_arrow, PyObject* object,
+                     arrow::ImportedColumn& column) {
+  if (!import_column(parameter, not_arrow, object, column.schema, column.chunks)) return false;
   if (const auto error = arrow::select_column(parameter, column)) {
     raise(*error);
     return false;
@@ -164,7 +175,10 @@ bool import_selected(const char* parameter, PyObject* object, arrow::ImportedCol
 }
 
 bool import_texts(PyObject* object, arrow::TextColumn& texts) {
-  if (!import_selected("texts", object, texts.column)) return false;
+  if (!import_selected("texts", "is not an Arrow column: it has no __arrow_c_array__ or __arrow_c_stream__",
+                       object, texts.column)) {
+    return false;
+  }
   if (const auto error = arrow::text_layout("texts", *texts.column.type, texts.layout)) {
     raise(*error);
     return false;
@@ -190,16 +204,7 @@ bool import_references(PyObject* object, arrow::ImportedColumn& column, arrow::R
     references.single = now->day_number();
     return true;
   }
-  bool failed = false;
-  PyRef c_array = optional_attribute(object, "__arrow_c_array__", failed);
-  PyRef c_stream = failed || c_array ? PyRef() : optional_attribute(object, "__arrow_c_stream__", failed);
-  PyRef older = failed || c_array || c_stream ? PyRef() : optional_attribute(object, "__arrow_array__", failed);
-  if (failed) return false;
-  if (!c_array && !c_stream && !older) {
-    wrong_object("references", object, "is neither a datetime.date nor an Arrow column");
-    return false;
-  }
-  if (!import_selected("references", object, column)) return false;
+  if (!import_selected("references", "is neither a datetime.date nor an Arrow column", object, column)) return false;
   if (const auto error = arrow::read_references("references", column, references)) {
     raise(*error);
     return false;
