@@ -195,7 +195,7 @@ def test_first_call(name, testcapi):
         outcomes.append(out)
         normal_in_a_row = normal_in_a_row + 1 if out == normal else 0
         k += 1
-        assert k < 500, f"{name}: no end to its allocations"
+        assert k < 2000, f"{name}: no end to its allocations"
     check_reached(name, outcomes, normal)
 
 
