@@ -141,6 +141,17 @@ __attribute__((target("avx2"))) void block_masks_avx2(const StartFilter& f, cons
   _mm256_zeroupper();
 }
 
+// The kernel for the filter's options, chosen at run time.
+void block_masks_avx2(const StartFilter& f, bool whole_words, const unsigned char* p, std::uint64_t* out,
+                      std::size_t count) {
+  const bool more = f.more != nullptr;
+  if (whole_words) {
+    (more ? block_masks_avx2<true, true> : block_masks_avx2<true, false>)(f, p, out, count);
+  } else {
+    (more ? block_masks_avx2<false, true> : block_masks_avx2<false, false>)(f, p, out, count);
+  }
+}
+
 const bool kHasAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
@@ -184,12 +195,7 @@ std::uint64_t padded_block_mask_avx2(const StartFilter& f, bool whole_words, std
   }
   std::memcpy(copy + kBefore, text.data() + block, std::min(left, kReads));
   std::uint64_t mask = 0;
-  const bool more = f.more != nullptr;
-  if (whole_words) {
-    (more ? block_masks_avx2<true, true> : block_masks_avx2<true, false>)(f, copy + kBefore, &mask, 1);
-  } else {
-    (more ? block_masks_avx2<false, true> : block_masks_avx2<false, false>)(f, copy + kBefore, &mask, 1);
-  }
+  block_masks_avx2(f, whole_words, copy + kBefore, &mask, 1);
   const std::size_t in_text = std::min<std::size_t>(64, left);
   const std::size_t read_inside = left >= kFilterBytes - 1 ? std::min(in_text, left - (kFilterBytes - 1)) : 0;
   if (read_inside < 64) mask &= (std::uint64_t{1} << read_inside) - 1;
@@ -216,12 +222,7 @@ void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view
   const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + block_start;
 #if defined(__x86_64__)
   if (kHasAvx2 && whole > 0) {
-    const bool more = filter.more != nullptr;
-    if (whole_words) {
-      (more ? block_masks_avx2<true, true> : block_masks_avx2<true, false>)(filter, p, out, whole);
-    } else {
-      (more ? block_masks_avx2<false, true> : block_masks_avx2<false, false>)(filter, p, out, whole);
-    }
+    block_masks_avx2(filter, whole_words, p, out, whole);
     k = whole;
   }
 #elif defined(__aarch64__)

@@ -253,9 +253,11 @@ struct ArrayNode {
   ExportedArray dictionary;
 };
 
-void release_array(ArrowArray* array) {
-  delete static_cast<ArrayNode*>(array->private_data);
-  array->release = nullptr;
+// The release of a struct whose private data is a `Node` made here.
+template <class Node, class Struct>
+void release_node(Struct* exported) {
+  delete static_cast<Node*>(exported->private_data);
+  exported->release = nullptr;
 }
 
 // A buffer for zero elements still needs an address.
@@ -276,7 +278,7 @@ ExportedArray make_array(std::unique_ptr<ArrayNode> node, std::int64_t length, s
   array->children = node->child_pointers.empty() ? nullptr : node->child_pointers.data();
   array->dictionary = node->dictionary.get();
   array->private_data = node.release();
-  array->release = release_array;
+  array->release = release_node<ArrayNode, ArrowArray>;
   return array;
 }
 
@@ -312,11 +314,6 @@ struct SchemaNode {
   ExportedSchema dictionary;
 };
 
-void release_schema(ArrowSchema* schema) {
-  delete static_cast<SchemaNode*>(schema->private_data);
-  schema->release = nullptr;
-}
-
 ExportedSchema make_schema(std::string format, std::string name, std::int64_t flags,
                            std::vector<ExportedSchema> children = {}, ExportedSchema dictionary = nullptr) {
   ExportedSchema schema(new ArrowSchema{});
@@ -335,7 +332,7 @@ ExportedSchema make_schema(std::string format, std::string name, std::int64_t fl
   schema->children = node->child_pointers.empty() ? nullptr : node->child_pointers.data();
   schema->dictionary = node->dictionary.get();
   schema->private_data = node.release();
-  schema->release = release_schema;
+  schema->release = release_node<SchemaNode, ArrowSchema>;
   return schema;
 }
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <exception>
 #include <memory>
 #include <new>
 #include <optional>
@@ -393,24 +394,18 @@ PyObject* run_column_call(ColumnKind kind, const Signature<4>& signature, PyObje
   }
   auto data = std::make_shared<ColumnData>();
   std::optional<ColumnError> error;
-  enum class Escaped { None, Memory, Other } escaped = Escaped::None;
-  // The scan reads only the producers' buffers and writes only `data`.
+  std::exception_ptr escaped;
+  // The scan reads only the producers' buffers and writes only `data`. An
+  // exception waits for the lock to be taken back, and then goes on to the
+  // entry guard, which turns it into a Python exception.
   Py_BEGIN_ALLOW_THREADS
   try {
     error = arrow::build_column(kind, inputs.texts, inputs.references, grammars, whole_words, *data);
-  } catch (const std::bad_alloc&) {
-    escaped = Escaped::Memory;
-  } catch (const std::length_error&) {
-    escaped = Escaped::Memory;
   } catch (...) {
-    escaped = Escaped::Other;
+    escaped = std::current_exception();
   }
   Py_END_ALLOW_THREADS
-  if (escaped == Escaped::Memory) return PyErr_NoMemory();
-  if (escaped == Escaped::Other) {
-    PyErr_SetString(PyExc_SystemError, "unexpected C++ exception in datafala");
-    return nullptr;
-  }
+  if (escaped) std::rethrow_exception(escaped);
   if (error) {
     raise(*error);
     return nullptr;
