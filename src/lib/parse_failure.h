@@ -53,6 +53,14 @@ struct FailureDetails {
   std::optional<Cause> cause;
 };
 
+// Frees a failure's details out of line: the scan drops a failure at
+// almost every candidate, and with the whole of FailureDetails' destructor
+// behind it the compiler calls the pointer's destructor instead of testing
+// it for null in place.
+struct FailureDetailsDeleter {
+  void operator()(FailureDetails* details) const noexcept;
+};
+
 class ParseFailure {
  public:
   enum class Kind : std::uint8_t { Backtrack, Cut };
@@ -90,12 +98,12 @@ class ParseFailure {
  private:
   explicit ParseFailure(Kind kind) : kind_(kind) {}
   FailureDetails& details() {
-    if (!details_) details_ = std::make_unique<FailureDetails>();
+    if (!details_) details_.reset(new FailureDetails());
     return *details_;
   }
 
   Kind kind_;
-  std::unique_ptr<FailureDetails> details_;
+  std::unique_ptr<FailureDetails, FailureDetailsDeleter> details_;
 };
 
 // The result of a rule: its value, or a failure.
