@@ -13,6 +13,14 @@
 //   attempt_rejected/<name>       the grammar at each candidate where it fails,
 //   attempt_found/<name>          and at each where it finds a phrase, as the
 //                                 scan meets them; time per attempt ("per_attempt")
+//   everyday_spans/<name>         the everyday grammar's scan with whole words,
+//                                 as find_all runs it by default
+//   everyday_spans_any/<name>     the same scan without whole words
+//   everyday_masks/<name>         its filter alone with whole words, 16 blocks
+//                                 per call, as the scan asks
+//   everyday_attempt_rejected/<name>, everyday_attempt_found/<name>
+//                                 the everyday grammar at each whole-word
+//                                 candidate where it fails, and where it finds
 // <name> is the file's name without directory and extension. The scans report bytes_per_second and
 // the number of phrases found, the filters the number of candidates.
 
@@ -85,8 +93,10 @@ void phrase_start_mask(benchmark::State& state, const Corpus* corpus) {
   state.counters["candidates"] = static_cast<double>(candidates);
 }
 
-void phrase_start_masks(benchmark::State& state, const Corpus* corpus) {
-  const datafala::LocaleParser& grammar = *datafala::get_locale("pt-BR");
+// The filter 16 blocks a call, as the scans ask; with whole words, the
+// whole-word masks.
+void masks(benchmark::State& state, const Corpus* corpus, const datafala::PhraseStarts& grammar,
+           bool whole_words) {
   const std::string_view text = corpus->text;
   constexpr std::size_t kBatch = 16;
   std::uint64_t masks[kBatch];
@@ -94,7 +104,11 @@ void phrase_start_masks(benchmark::State& state, const Corpus* corpus) {
   for (auto _ : state) {
     candidates = 0;
     for (std::size_t block = 0; block < text.size(); block += 64 * kBatch) {
-      grammar.phrase_start_masks(text, block, masks, kBatch);
+      if (whole_words) {
+        grammar.whole_word_start_masks(text, block, masks, kBatch);
+      } else {
+        grammar.phrase_start_masks(text, block, masks, kBatch);
+      }
       for (const std::uint64_t m : masks) candidates += static_cast<std::size_t>(std::popcount(m));
     }
     benchmark::DoNotOptimize(candidates);
@@ -103,17 +117,33 @@ void phrase_start_masks(benchmark::State& state, const Corpus* corpus) {
   state.counters["candidates"] = static_cast<double>(candidates);
 }
 
+void phrase_start_masks(benchmark::State& state, const Corpus* corpus) {
+  masks(state, corpus, *datafala::get_locale("pt-BR"), false);
+}
+
+void everyday_masks(benchmark::State& state, const Corpus* corpus) {
+  masks(state, corpus, *datafala::get_everyday_locale("pt-BR"), true);
+}
+
 // The candidates that the text scan tries, split by outcome.
 struct Attempts {
   std::vector<std::size_t> rejected;
   std::vector<std::size_t> found;
 };
 
-Attempts attempts_of(std::string_view text, const datafala::LocaleParser& grammar) {
+// With whole words, the candidates the whole-word masks let through.
+template <class Grammar>
+Attempts attempts_of(std::string_view text, const Grammar& grammar, bool whole_words) {
   Attempts a;
   std::size_t resume = 0;
   for (std::size_t block = 0; block < text.size(); block += 64) {
-    for (std::uint64_t m = grammar.phrase_start_mask(text, block); m != 0; m &= m - 1) {
+    std::uint64_t mask = 0;
+    if (whole_words) {
+      grammar.whole_word_start_masks(text, block, &mask, 1);
+    } else {
+      mask = grammar.phrase_start_mask(text, block);
+    }
+    for (std::uint64_t m = mask; m != 0; m &= m - 1) {
       const std::size_t q = block + static_cast<std::size_t>(std::countr_zero(m));
       if (q < resume) continue;
       datafala::TextCursor cursor(text, q);
@@ -128,9 +158,10 @@ Attempts attempts_of(std::string_view text, const datafala::LocaleParser& gramma
   return a;
 }
 
-void attempt_at(benchmark::State& state, const Corpus* corpus, bool found) {
-  const datafala::LocaleParser& grammar = *datafala::get_locale("pt-BR");
-  const Attempts all = attempts_of(corpus->text, grammar);
+template <class Grammar>
+void attempts(benchmark::State& state, const Corpus* corpus, const Grammar& grammar, bool whole_words,
+              bool found) {
+  const Attempts all = attempts_of(corpus->text, grammar, whole_words);
   const std::vector<std::size_t>& positions = found ? all.found : all.rejected;
   for (auto _ : state) {
     for (const std::size_t q : positions) {
@@ -143,6 +174,25 @@ void attempt_at(benchmark::State& state, const Corpus* corpus, bool found) {
   state.counters["per_attempt"] = benchmark::Counter(static_cast<double>(positions.size()),
                                                      benchmark::Counter::kIsIterationInvariantRate |
                                                          benchmark::Counter::kInvert);
+}
+
+void attempt_at(benchmark::State& state, const Corpus* corpus, bool found) {
+  attempts(state, corpus, *datafala::get_locale("pt-BR"), false, found);
+}
+
+void everyday_attempt_at(benchmark::State& state, const Corpus* corpus, bool found) {
+  attempts(state, corpus, *datafala::get_everyday_locale("pt-BR"), true, found);
+}
+
+void everyday_spans(benchmark::State& state, const Corpus* corpus, bool whole_words) {
+  const datafala::DayGrammar& grammar = *datafala::get_everyday_locale("pt-BR");
+  std::vector<datafala::DaySpan> spans;
+  for (auto _ : state) {
+    datafala::extract_spans(corpus->text, grammar, {.whole_words = whole_words}, spans);
+    benchmark::DoNotOptimize(spans.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus->text.size()));
+  state.counters["phrases"] = static_cast<double>(spans.size());
 }
 
 void parse_phrase(benchmark::State& state, const char* phrase) {
@@ -222,6 +272,13 @@ int main(int argc, char** argv) {
                                  &corpus);
     benchmark::RegisterBenchmark(("attempt_rejected/" + corpus.name).c_str(), attempt_at, &corpus, false);
     benchmark::RegisterBenchmark(("attempt_found/" + corpus.name).c_str(), attempt_at, &corpus, true);
+    benchmark::RegisterBenchmark(("everyday_spans/" + corpus.name).c_str(), everyday_spans, &corpus, true);
+    benchmark::RegisterBenchmark(("everyday_spans_any/" + corpus.name).c_str(), everyday_spans, &corpus, false);
+    benchmark::RegisterBenchmark(("everyday_masks/" + corpus.name).c_str(), everyday_masks, &corpus);
+    benchmark::RegisterBenchmark(("everyday_attempt_rejected/" + corpus.name).c_str(), everyday_attempt_at,
+                                 &corpus, false);
+    benchmark::RegisterBenchmark(("everyday_attempt_found/" + corpus.name).c_str(), everyday_attempt_at,
+                                 &corpus, true);
   }
   for (const char* phrase : kPhrases) {
     benchmark::RegisterBenchmark((std::string("parse/") + phrase).c_str(), parse_phrase, phrase);

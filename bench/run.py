@@ -362,8 +362,15 @@ def scaling_section(report: Report, s: Settings) -> None:
         "started by subprocess (vfork, exec) inherits its parent's peak in it.")
 
 
+def goal_and_bound(ratio: Stat, goal: float, bound: float) -> str:
+    """The verdict on a time ratio that has a goal and, looser, a bound."""
+    if ratio.median <= goal:
+        return "yes"
+    return "bound only" if ratio.median <= bound else "**no**"
+
+
 def core_section(report: Report, s: Settings, core_bench: Path, work_dir: Path,
-                 texts: list[Text]) -> None:
+                 texts: list[Text], python_speeds: dict[str, Stat]) -> None:
     section = "Core only, C++ (Google Benchmark, CPU time)"
     paths = []
     for t in texts:
@@ -426,6 +433,41 @@ def core_section(report: Report, s: Settings, core_bench: Path, work_dir: Path,
                 report.add(section, f"core: one grammar attempt at {label}, over {t.label} "
                            f"({counters.get(name, 0)} attempts)", cell(Stat(tuple(per_attempt_ns[name])), "ns"),
                            "—", "—", "a few ns", "—")
+        # Time ratios, run by run: a/b of the rates is b's time over a's.
+        def time_ratio(slow: str, fast: str) -> Stat | None:
+            a, b = runs.get(f"{slow}/{t.name}"), runs.get(f"{fast}/{t.name}")
+            return Stat(tuple(f / v for v, f in zip(a, b))) if a and b else None
+
+        for slow, fast, label, goal, bound in (
+                ("extract_all", "phrase_start_masks", "`extract_all` against its filter alone", 2, 3),
+                ("everyday_spans", "everyday_masks",
+                 "the everyday scan (whole words, as `find_all`) against its filter alone", 2, 3),
+                ("everyday_spans", "extract_all", "the everyday scan (whole words) against `extract_all`",
+                 1.0, 1.5)):
+            ratio = time_ratio(slow, fast)
+            if ratio is None:
+                continue
+            report.add(section, f"{label}, over {t.label} ({counters[f'{slow}/{t.name}']} phrases)",
+                       cell(Stat(tuple(v / MB for v in runs[f"{slow}/{t.name}"])), "MB/s"),
+                       cell(Stat(tuple(v / MB for v in runs[f"{fast}/{t.name}"])), "MB/s"),
+                       ratio_cell(ratio) + " of the baseline's time", f"≤ {goal:g}x (bound {bound:g}x)",
+                       goal_and_bound(ratio, goal, bound))
+        core = runs.get(f"extract_all/{t.name}")
+        if core and t.name in python_speeds:
+            # Two processes of one run: the medians, not run by run.
+            core_speed = Stat(tuple(v / MB for v in core))
+            ratio = core_speed.median / python_speeds[t.name].median
+            report.add(section, f"`datafala.extract_all` from Python over {t.label} against the core's "
+                       "`extract_all` (medians of two processes)", cell(python_speeds[t.name], "MB/s"),
+                       cell(core_speed, "MB/s") + " core", f"{fmt(ratio)}x of the core's time",
+                       "≤ 1.1x (bound 1.2x)", goal_and_bound(Stat((ratio,)), 1.1, 1.2))
+        for kind, label in (("everyday_attempt_rejected", "a rejected whole-word candidate"),
+                            ("everyday_attempt_found", "a found phrase")):
+            name = f"{kind}/{t.name}"
+            if name in per_attempt_ns:
+                report.add(section, f"core: one everyday grammar attempt at {label}, over {t.label} "
+                           f"({counters.get(name, 0)} attempts)", cell(Stat(tuple(per_attempt_ns[name])), "ns"),
+                           "—", "—", "—", "—")
         report.chart.append(("core memchr, absent byte (C++)", t.name, floor))
     for name, values in cpu_ns.items():
         if name.startswith("parse/"):
@@ -552,13 +594,13 @@ def main() -> int:
 
     report = Report()
     call_overhead(report, s)
-    throughput(report, s, texts)
+    python_speeds = throughput(report, s, texts)
     spans_bench.throughput_section(report, s, texts, paired, loop_extract_all, cell, ratio_cell, verdict)
     spans_bench.chat_section(report)
     peers_section(report, s, texts)
     dateparser_section(report, s, texts)
     scaling_section(report, s)
-    core_section(report, s, args.core_bench, args.work_dir, texts)
+    core_section(report, s, args.core_bench, args.work_dir, texts, python_speeds)
     load_after = load_average()
 
     table = report.markdown()
