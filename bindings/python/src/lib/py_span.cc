@@ -7,6 +7,7 @@
 #include "args.h"
 #include "date_capi.h"
 #include "entry_guard.h"
+#include "free_list.h"
 #include "py_human_date_expr.h"
 #include "py_ref.h"
 
@@ -41,6 +42,14 @@ static_assert(
 PyTypeObject* g_span_type = nullptr;     // one strong reference kept for good
 PyTypeObject* g_expr_type = nullptr;     // datafala's class; one reference kept for good
 
+// No subclass: every instance has this layout and this dealloc, which the
+// free list needs.
+constexpr unsigned long kFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_HAVE_GC;
+static_assert((kFlags & Py_TPFLAGS_BASETYPE) == 0);
+
+// Freed spans, untracked and cleared, for new_span to reuse.
+FreeList g_free;
+
 // A span takes part in the garbage collector, as re.Match does: a str
 // subclass that keeps its own spans makes a cycle through `source`.
 int traverse(PyObject* self, visitproc visit, void* arg) {
@@ -62,7 +71,7 @@ void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   PyObject_GC_UnTrack(self);
   clear(self);
-  type->tp_free(self);
+  if (!g_free.push(self)) type->tp_free(self);
   Py_DECREF(type);  // each instance of a heap type holds a reference to it
 }
 
@@ -204,7 +213,7 @@ PyType_Spec g_spec = {
     "datafala_spans.Span",
     static_cast<int>(sizeof(PySpan)),
     0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_HAVE_GC,
+    kFlags,
     g_slots,
 };
 
@@ -251,7 +260,10 @@ PyTypeObject* span_type() {
 }
 
 PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const DayExpr& expr) {
-  PySpan* span = PyObject_GC_New(PySpan, g_span_type);
+  // A kept block is untracked, as a newly allocated one is, and stays so
+  // until every field is set.
+  PySpan* span = reinterpret_cast<PySpan*>(g_free.take(g_span_type));
+  if (span == nullptr) span = PyObject_GC_New(PySpan, g_span_type);
   if (span == nullptr) return nullptr;
   span->start = start;
   span->end = end;
