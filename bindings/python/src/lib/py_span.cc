@@ -47,7 +47,12 @@ PyTypeObject* g_expr_type = nullptr;     // datafala's class; one reference kept
 constexpr unsigned long kFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_HAVE_GC;
 static_assert((kFlags & Py_TPFLAGS_BASETYPE) == 0);
 
-// Freed spans, untracked and cleared, for new_span to reuse.
+// Freed spans of exact str texts, for new_span to reuse for the same. A
+// span that the collector tracks is allocated and freed through it, which
+// counts it toward the next collection: the spans of a str subclass keep
+// the rhythm of collections they would have without the list (reusing
+// uncounted blocks for them lets far more of a round's cycles outlive a
+// young collection).
 FreeList g_free;
 
 // A span takes part in the garbage collector, as re.Match does: a str
@@ -69,9 +74,10 @@ int clear(PyObject* self) {
 
 void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
+  const bool collectable = PyObject_GC_IsTracked(self);
   PyObject_GC_UnTrack(self);
   clear(self);
-  if (!g_free.push(self)) type->tp_free(self);
+  if (collectable || !g_free.push(self)) type->tp_free(self);
   Py_DECREF(type);  // each instance of a heap type holds a reference to it
 }
 
@@ -260,9 +266,9 @@ PyTypeObject* span_type() {
 }
 
 PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const DayExpr& expr) {
-  // A kept block is untracked, as a newly allocated one is, and stays so
-  // until every field is set.
-  PySpan* span = reinterpret_cast<PySpan*>(g_free.take(g_span_type));
+  // A kept block is untracked, as a newly allocated one is.
+  const bool collectable = !PyUnicode_CheckExact(source);
+  PySpan* span = collectable ? nullptr : reinterpret_cast<PySpan*>(g_free.take(g_span_type));
   if (span == nullptr) span = PyObject_GC_New(PySpan, g_span_type);
   if (span == nullptr) return nullptr;
   span->start = start;
@@ -274,7 +280,7 @@ PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const Day
   // Only a text of a str subclass, which can hold attributes, can lead back
   // to the span; with an exact str, as with a tuple of atoms, the collector
   // has nothing to find, so the span stays out of its lists.
-  if (!PyUnicode_CheckExact(source)) PyObject_GC_Track(span);  // once every field is set
+  if (collectable) PyObject_GC_Track(span);  // once every field is set
   return reinterpret_cast<PyObject*>(span);
 }
 
