@@ -27,7 +27,9 @@ PyTypeObject* g_type = nullptr;
 constexpr unsigned long kFlags = Py_TPFLAGS_DEFAULT;
 static_assert((kFlags & Py_TPFLAGS_BASETYPE) == 0);
 
-// Freed instances, whichever module made them: the class's dealloc keeps them.
+// Freed instances, whichever module made them: the class's dealloc keeps
+// them. The copy of this file in datafala_spans, which makes instances of
+// datafala's class, never has one to reuse.
 FreeList g_free;
 
 const HumanDateExpr& value_of(PyObject* self) {
