@@ -75,7 +75,10 @@ datafala_spans.dates_column(TEXTS, REFERENCES)
 """
 CASES = {
     # The first call of a process.
-    "first parse": (IMPORTS, 'datafala.parse, "hoje", "pt-BR"', "ok"),
+    # After datafala alone: importing datafala_spans can make the class and
+    # leave a freed instance, which the next parse reuses with nothing to
+    # allocate.
+    "first parse": ("import datafala", 'datafala.parse, "hoje", "pt-BR"', "ok"),
     "first extract_all": (IMPORTS, 'datafala.extract_all, "hoje e amanhã", "pt-BR"', "ok"),
     "first relative_to": (IMPORTS + '\nE = datafala.parse("hoje", "pt-BR")', "E.relative_to, FRIDAY", "ok"),
     "first relative_to, wrong type": (

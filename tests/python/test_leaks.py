@@ -44,6 +44,7 @@ FIFTH = datafala.parse("quinta segunda-feira de março", "pt-BR")
 HUGE = datafala.parse("em 2147483648 dias", "pt-BR")
 CLASS = type(EXPR)
 SPAN = datafala_spans.find_all(TEXT, PT)[2]
+SPAN_CLASS = type(SPAN)
 N = int(os.environ.get("LEAK_CHECK_N", "200000"))
 COLUMN_TEXTS = pa.array([TEXT, None, "nada", "ontem"])
 COLUMN_REFERENCES = pa.array([NOW, NOW, None, NOW])
@@ -109,8 +110,9 @@ PATHS = {
         expect(UnicodeEncodeError, datafala.parse, SURROGATE, PT),
         (SURROGATE, PT),
     ),
-    "find_all": (succeed(datafala_spans.find_all, TEXT, PT), (TEXT, PT, CLASS)),
-    "find_all every position": (succeed(datafala_spans.find_all, TEXT, PT, whole_words=False), (TEXT, PT)),
+    "find_all": (succeed(datafala_spans.find_all, TEXT, PT), (TEXT, PT, CLASS, SPAN_CLASS)),
+    "find_all every position": (succeed(datafala_spans.find_all, TEXT, PT, whole_words=False),
+                                (TEXT, PT, SPAN_CLASS)),
     "find_all wrong flag": (expect(TypeError, datafala_spans.find_all, TEXT, PT, whole_words=WRONG),
                             (TEXT, PT, WRONG)),
     "find_all unknown locale": (expect(ValueError, datafala_spans.find_all, TEXT, BAD_LOCALE),

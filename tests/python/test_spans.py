@@ -274,6 +274,46 @@ def text_with_known_phrases(rng: random.Random) -> tuple[str, list[tuple[int, in
     return "".join(pieces), expected
 
 
+def test_spans_made_where_freed_ones_were_start_afresh():
+    # The memory of freed spans is reused for new ones: each must hold
+    # nothing of the span before it (neither its cut text nor its
+    # expression), be in the collector's lists exactly when its text is a
+    # str subclass, and leave them when it is freed. The spans of a str
+    # subclass, which can make cycles, must each count toward the next
+    # collection, as allocated objects do: reused uncounted, they would let
+    # cycles pile up between collections. More spans per round than are
+    # kept, so that reused and newly allocated ones mix.
+    class Text(str):
+        pass
+
+    def spans_in_the_collector():
+        return sum(type(o) is Span for o in gc.get_objects())
+
+    before = spans_in_the_collector()
+    rounds = [("hoje e amanhã; ", str), ("em 3 dias, próxima sexta; ", Text),
+              ("amanhã ou hoje; ", str), ("próxima sexta e em 5 dias; ", Text)]
+    for phrases, kind in rounds * 2:
+        text = kind(phrases * 300)
+        collecting = gc.isenabled()
+        gc.disable()  # no collection to reset the count in between
+        try:
+            count_before = gc.get_count()[0]
+            spans = find_all(text, PT)
+            counted = gc.get_count()[0] - count_before
+        finally:
+            if collecting:
+                gc.enable()
+        assert len(spans) == 600
+        if kind is Text:
+            assert counted >= len(spans)
+        for span in spans:
+            assert gc.is_tracked(span) == (kind is Text)
+            assert span.text == text[span.start:span.end]
+            assert span.expr == datafala.parse(span.text, PT)
+        del spans, span
+        assert spans_in_the_collector() == before
+
+
 def test_offsets_match_positions_known_in_advance():
     rng = random.Random(20261216)
     for _ in range(3000):

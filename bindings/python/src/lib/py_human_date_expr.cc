@@ -8,6 +8,7 @@
 #include "args.h"
 #include "date_capi.h"
 #include "entry_guard.h"
+#include "free_list.h"
 
 namespace datafala::python {
 namespace {
@@ -21,6 +22,16 @@ static_assert(std::is_standard_layout_v<PyHumanDateExpr>);
 // the life of the process. Written only with the interpreter lock held.
 PyTypeObject* g_type = nullptr;
 
+// No subclass: every instance has this layout and this dealloc, which the
+// free list needs.
+constexpr unsigned long kFlags = Py_TPFLAGS_DEFAULT;
+static_assert((kFlags & Py_TPFLAGS_BASETYPE) == 0);
+
+// Freed instances, whichever module made them: the class's dealloc keeps
+// them. The copy of this file in datafala_spans, which makes instances of
+// datafala's class, never has one to reuse.
+FreeList g_free;
+
 const HumanDateExpr& value_of(PyObject* self) {
   return reinterpret_cast<PyHumanDateExpr*>(self)->value;
 }
@@ -28,7 +39,7 @@ const HumanDateExpr& value_of(PyObject* self) {
 void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
   std::destroy_at(&reinterpret_cast<PyHumanDateExpr*>(self)->value);
-  type->tp_free(self);
+  if (!g_free.push(self)) type->tp_free(self);
   Py_DECREF(type);  // each instance of a heap type holds a reference to it
 }
 
@@ -69,7 +80,7 @@ PyType_Spec g_spec = {
     "builtins.HumanDateExpr",
     static_cast<int>(sizeof(PyHumanDateExpr)),
     0,
-    Py_TPFLAGS_DEFAULT,
+    kFlags,
     g_slots,
 };
 
@@ -97,9 +108,11 @@ PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
 
 PyObject* new_human_date_expr(PyTypeObject* type, const HumanDateExpr& expr) {
   // New reference; initialising the object takes a reference to the (heap)
-  // type. The class has no GC and no variable part, so the plain object
-  // allocator serves; the value is then copied into the uninitialised room.
-  PyObject* self = reinterpret_cast<PyObject*>(PyObject_New(PyHumanDateExpr, type));
+  // type. The class has no GC and no variable part, so a kept block or the
+  // plain object allocator serves; the value is then copied into the
+  // uninitialised room.
+  PyObject* self = g_free.take(type);
+  if (self == nullptr) self = reinterpret_cast<PyObject*>(PyObject_New(PyHumanDateExpr, type));
   if (self == nullptr) return nullptr;
   ::new (static_cast<void*>(&reinterpret_cast<PyHumanDateExpr*>(self)->value)) HumanDateExpr(expr);
   return self;

@@ -8,6 +8,7 @@
 // with == and != only, is unhashable, and has one method, relative_to(now).
 // It is not an attribute of the module: Python reaches it only as the type
 // of an object that parse or extract_all returned.
+// The memory of freed instances is kept for the next ones (free_list.h).
 #pragma once
 
 #include <Python.h>

@@ -7,6 +7,7 @@
 #include "args.h"
 #include "date_capi.h"
 #include "entry_guard.h"
+#include "free_list.h"
 #include "py_human_date_expr.h"
 #include "py_ref.h"
 
@@ -41,6 +42,19 @@ static_assert(
 PyTypeObject* g_span_type = nullptr;     // one strong reference kept for good
 PyTypeObject* g_expr_type = nullptr;     // datafala's class; one reference kept for good
 
+// No subclass: every instance has this layout and this dealloc, which the
+// free list needs.
+constexpr unsigned long kFlags = Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_HAVE_GC;
+static_assert((kFlags & Py_TPFLAGS_BASETYPE) == 0);
+
+// Freed spans of exact str texts, for new_span to reuse for the same. A
+// span that the collector tracks is allocated and freed through it, which
+// counts it toward the next collection: the spans of a str subclass keep
+// the rhythm of collections they would have without the list (reusing
+// uncounted blocks for them lets far more of a round's cycles outlive a
+// young collection).
+FreeList g_free;
+
 // A span takes part in the garbage collector, as re.Match does: a str
 // subclass that keeps its own spans makes a cycle through `source`.
 int traverse(PyObject* self, visitproc visit, void* arg) {
@@ -60,9 +74,10 @@ int clear(PyObject* self) {
 
 void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
+  const bool collectable = PyObject_GC_IsTracked(self);
   PyObject_GC_UnTrack(self);
   clear(self);
-  type->tp_free(self);
+  if (collectable || !g_free.push(self)) type->tp_free(self);
   Py_DECREF(type);  // each instance of a heap type holds a reference to it
 }
 
@@ -204,7 +219,7 @@ PyType_Spec g_spec = {
     "datafala_spans.Span",
     static_cast<int>(sizeof(PySpan)),
     0,
-    Py_TPFLAGS_DEFAULT | Py_TPFLAGS_IMMUTABLETYPE | Py_TPFLAGS_HAVE_GC,
+    kFlags,
     g_slots,
 };
 
@@ -251,7 +266,10 @@ PyTypeObject* span_type() {
 }
 
 PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const DayExpr& expr) {
-  PySpan* span = PyObject_GC_New(PySpan, g_span_type);
+  // A kept block is untracked, as a newly allocated one is.
+  const bool collectable = !PyUnicode_CheckExact(source);
+  PySpan* span = collectable ? nullptr : reinterpret_cast<PySpan*>(g_free.take(g_span_type));
+  if (span == nullptr) span = PyObject_GC_New(PySpan, g_span_type);
   if (span == nullptr) return nullptr;
   span->start = start;
   span->end = end;
@@ -262,7 +280,7 @@ PyObject* new_span(PyObject* source, Py_ssize_t start, Py_ssize_t end, const Day
   // Only a text of a str subclass, which can hold attributes, can lead back
   // to the span; with an exact str, as with a tuple of atoms, the collector
   // has nothing to find, so the span stays out of its lists.
-  if (!PyUnicode_CheckExact(source)) PyObject_GC_Track(span);  // once every field is set
+  if (collectable) PyObject_GC_Track(span);  // once every field is set
   return reinterpret_cast<PyObject*>(span);
 }
 

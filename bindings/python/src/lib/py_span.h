@@ -10,6 +10,7 @@
 // and `relative_to(now)`, which resolves it as HumanDateExpr.relative_to
 // does. Spans compare with == and != (every field), are unhashable, have no
 // constructor and are never changed.
+// The memory of freed spans is kept for the next ones (free_list.h).
 #pragma once
 
 #include <Python.h>
