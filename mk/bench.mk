@@ -20,14 +20,9 @@ bench-system-packages:
 
 # The peers and matplotlib, reinstalled only when bench/requirements.txt changes.
 .PHONY: bench-requirements
-bench-requirements: venv
-	@stamp="$(VENV)/.requirements-bench.sha256"; \
-	sum="$$(sha256sum bench/requirements.txt | cut -d' ' -f1)"; \
-	if [ "$$(cat "$$stamp" 2>/dev/null || true)" != "$$sum" ]; then \
-	  echo "Installing bench/requirements.txt into $(VENV)" >&2; \
-	  $(VENV_PY) -m pip install -q -r bench/requirements.txt; \
-	  echo "$$sum" >"$$stamp"; \
-	fi
+bench-requirements:
+	$(need_pythons)
+	@tools/venv.sh --extra-requirements bench/requirements.txt $(PYTHON) $(VENV)
 
 .PHONY: bench-core
 bench-core: bench-system-packages venv-tools

@@ -17,7 +17,7 @@
 # The engines live in a venv of their own, $(ENGINES_VENV), made from the
 # first interpreter, so the other venvs stay small and quick to set up. Its
 # engine packages are reinstalled only when tests/engines/requirements.txt
-# changes.
+# changes (tools/venv.sh --extra-requirements).
 
 ENGINES_SYSTEM_PACKAGES := openjdk-17-jre-headless fortunes-br
 ENGINES_VENV = $(VENV_ROOT)/engines-$(firstword $(PY_VERSIONS))
@@ -33,14 +33,7 @@ engines-system-packages:
 .PHONY: engines-venv
 engines-venv: engines-system-packages
 	$(need_pythons)
-	@tools/venv.sh $(PYTHON) $(ENGINES_VENV)
-	@stamp="$(ENGINES_VENV)/.requirements-engines.sha256"; \
-	sum="$$(sha256sum $(ENGINES_REQUIREMENTS) | cut -d' ' -f1)"; \
-	if [ "$$(cat "$$stamp" 2>/dev/null || true)" != "$$sum" ]; then \
-	  echo "Installing $(ENGINES_REQUIREMENTS) into $(ENGINES_VENV)" >&2; \
-	  $(ENGINES_PY) -m pip install -q -r $(ENGINES_REQUIREMENTS); \
-	  echo "$$sum" >"$$stamp"; \
-	fi
+	@tools/venv.sh --extra-requirements $(ENGINES_REQUIREMENTS) $(PYTHON) $(ENGINES_VENV)
 
 .PHONY: engines-test
 engines-test: engines-venv

@@ -1,31 +1,39 @@
 #!/usr/bin/env bash
 # Creates or refreshes the virtual environment of one interpreter.
 #
-#   tools/venv.sh [--tools-only] [--requirements FILE] PYTHON VENV_DIR
+#   tools/venv.sh [--tools-only] [--requirements FILE] [--extra-requirements FILE]... PYTHON VENV_DIR
 #
 # Creates VENV_DIR with PYTHON when it is missing or no longer runs (say the
-# interpreter it came from is gone), installs tools/requirements-test.txt (or
-# FILE) when that file changed since the last install, and then builds and
-# installs the project into it. The build directory of scikit-build-core,
-# build/<wheel tag>, keeps rebuilds incremental, so reinstalling every time
-# costs little. --tools-only stops before the project.
+# interpreter it came from is gone), installs the build and test tools, and
+# then builds and installs the project into it. The build directory of
+# scikit-build-core, build/<wheel tag>, keeps rebuilds incremental, so
+# reinstalling every time costs little. --tools-only stops before the project.
+#
+# The tools are the project's own requirements, read from pyproject.toml
+# ([build-system] requires and the `test` extra), with those of
+# tools/requirements-dev.txt; or FILE alone, with --requirements. Each
+# --extra-requirements FILE is installed after them (say the engines of
+# tests/engines). Each of these sets is installed again only when it changed
+# since its last install: a stamp in VENV_DIR holds its hash.
 #
 # Extra CMake definitions for the module build come from DATAFALA_CMAKE_DEFINES
 # (space-separated NAME=VALUE, default DATAFALA_WERROR=ON).
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-requirements="$root/tools/requirements-test.txt"
+requirements=""
+extra_requirements=()
 tools_only=0
 while [ "$#" -gt 2 ]; do
   case "$1" in
     --tools-only) tools_only=1; shift ;;
     --requirements) requirements="$(realpath "$2")"; shift 2 ;;
+    --extra-requirements) extra_requirements+=("$(realpath "$2")"); shift 2 ;;
     *) break ;;
   esac
 done
 if [ "$#" -ne 2 ]; then
-  echo "usage: $0 [--tools-only] [--requirements FILE] PYTHON VENV_DIR" >&2
+  echo "usage: $0 [--tools-only] [--requirements FILE] [--extra-requirements FILE]... PYTHON VENV_DIR" >&2
   exit 2
 fi
 python="$1"
@@ -41,13 +49,44 @@ if [ "$have" != "$want" ]; then
   "$python" -m venv "$venv"
 fi
 
-stamp="$venv/.requirements-test.sha256"
-sum="$(sha256sum "$requirements" | cut -d' ' -f1)"
-if [ "$(cat "$stamp" 2>/dev/null || true)" != "$sum" ]; then
-  echo "Installing build and test tools into $venv" >&2
-  "$venv/bin/python" -m pip install -q -r "$requirements"
-  echo "$sum" >"$stamp"
+# Installs requirements FILE when its hash differs from that of the stamp
+# named NAME, left by its last install.
+install_when_changed() { # name file
+  local stamp="$venv/.requirements-$1.sha256" sum
+  sum="$(sha256sum "$2" | cut -d' ' -f1)"
+  if [ "$(cat "$stamp" 2>/dev/null || true)" != "$sum" ]; then
+    echo "Installing $(realpath --relative-to="$root" "$2") into $venv" >&2
+    "$venv/bin/python" -m pip install -q -r "$2"
+    echo "$sum" >"$stamp"
+  fi
+}
+
+# A stamp name for a file of the source tree: its path, say
+# tests-engines-requirements.txt.
+stamp_name() { realpath --relative-to="$root" "$1" | tr '/' '-'; }
+
+if [ -n "$requirements" ]; then
+  install_when_changed "$(stamp_name "$requirements")" "$requirements"
+else
+  # pyproject.toml's lists, written out as a requirements file in the venv,
+  # so that what was installed can be read there.
+  project="$venv/.requirements-project.txt"
+  "$python" - "$root/pyproject.toml" "$root/tools/requirements-dev.txt" >"$project" <<'PY'
+import sys
+import tomllib
+
+with open(sys.argv[1], "rb") as f:
+    pyproject = tomllib.load(f)
+print("# pyproject.toml: [build-system] requires, and [project.optional-dependencies] test")
+print(*pyproject["build-system"]["requires"], *pyproject["project"]["optional-dependencies"]["test"], sep="\n")
+with open(sys.argv[2], encoding="utf-8") as f:
+    print(f.read(), end="")
+PY
+  install_when_changed project "$project"
 fi
+for file in "${extra_requirements[@]}"; do
+  install_when_changed "$(stamp_name "$file")" "$file"
+done
 
 [ "$tools_only" -eq 1 ] && exit 0
 

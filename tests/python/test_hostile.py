@@ -261,8 +261,8 @@ def test_threads_share_functions_and_expressions():
 
 
 def test_threads_racing_on_first_use_get_one_class(run_python):
-    # The class object and the date interface are created at first use:
-    # threads that all make their first call at once still share one class.
+    # The date interface is imported at the first conversion: threads that
+    # all make their first call at once still share one class and resolve alike.
     out = run_python(
         "import sys, threading\n"
         "from datetime import date\n"

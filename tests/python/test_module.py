@@ -43,6 +43,12 @@ def test_class_is_not_a_module_attribute():
     assert public == ["extract_all", "parse"]
 
 
+def test_private_attributes_are_the_capsule_alone():
+    # _C_API hands the class to datafala_spans; _fail_new_at is the sanitizer build's hook.
+    private = {name for name in vars(datafala) if name.startswith("_") and not name.startswith("__")}
+    assert private - {"_fail_new_at"} == {"_C_API"}
+
+
 @pytest.mark.parametrize("name", FUNCTIONS)
 def test_functions_are_builtins_bound_to_the_module(name):
     function = getattr(datafala, name)

@@ -5,6 +5,7 @@ expressions must be extract_all's, one for one, on any text; with whole
 words every span must be a phrase of its own between non-word characters.
 """
 
+import ctypes
 import datetime
 import gc
 import os
@@ -21,6 +22,7 @@ import pytest
 
 import datafala
 import datafala_spans
+import expr_capi
 from conftest import import_in_second_interpreter
 from datafala_spans import Span
 
@@ -426,6 +428,65 @@ def test_datafala_need_not_be_imported_first(run_python):
         "print(s.relative_to(datetime.date(2024, 3, 15)), type(s.expr) is type(datafala.parse('hoje', 'pt-BR')))\n"
     )
     assert out == "2024-03-22 True"
+
+
+def test_capsule_hands_over_the_class():
+    capi = expr_capi.read(datafala._C_API)  # ValueError if the capsule had another name
+    assert type(datafala._C_API).__name__ == "PyCapsule"
+    assert (capi.version, capi.size) == (expr_capi.VERSION, ctypes.sizeof(expr_capi.ExprCApi))
+    assert capi.expr_type == id(type(datafala.parse("hoje", PT)))
+
+
+# What datafala_spans says when datafala's _C_API is not one it can use, as
+# from a datafala of another build; then the real capsule is put back, and
+# the import succeeds.
+MISMATCH = "ImportError: datafala_spans does not match the installed datafala module: "
+CAPSULE_CHILD = """\
+import datetime, sys
+sys.path.insert(0, {tests!r})
+import datafala, expr_capi
+real = datafala._C_API
+right = expr_capi.read(real)
+Expr = type(datafala.parse("hoje", "pt-BR"))
+{tamper}
+try:
+    import datafala_spans
+    print("imported")
+except Exception as error:
+    print(f"{{type(error).__name__}}: {{error}}")
+datafala._C_API = real
+import datafala_spans
+print(type(datafala_spans.find_all("hoje", "pt-BR")[0].expr) is Expr)
+"""
+SIZE = ctypes.sizeof(expr_capi.ExprCApi)
+V = expr_capi.VERSION
+CAPSULE_CASES = {
+    "missing": ("del datafala._C_API", re.escape(MISMATCH + "datafala has no _C_API")),
+    "no capsule": ("datafala._C_API = 5",
+                   re.escape("TypeError: datafala._C_API must be a capsule named 'datafala._C_API', not 5")),
+    "another capsule": ("datafala._C_API = datetime.datetime_CAPI",
+                        re.escape("TypeError: datafala._C_API must be a capsule named 'datafala._C_API', not "
+                                  '<capsule object "datetime.datetime_CAPI" at ') + r"0x[0-9a-f]+>"),
+    "another version": ("datafala._C_API = expr_capi.make(right.version + 1, right.size, Expr)",
+                        re.escape(f"{MISMATCH}its _C_API is version {V + 1} of {SIZE} bytes, "
+                                  f"where version {V} of {SIZE} bytes is needed")),
+    "another size": ("datafala._C_API = expr_capi.make(right.version, right.size + 8, Expr)",
+                     re.escape(f"{MISMATCH}its _C_API is version {V} of {SIZE + 8} bytes, "
+                               f"where version {V} of {SIZE} bytes is needed")),
+    # A class whose objects are smaller than a HumanDateExpr.
+    "another layout": ("datafala._C_API = expr_capi.make(right.version, right.size, object)",
+                       re.escape(f"{MISMATCH}its HumanDateExpr objects take {object.__basicsize__} bytes, "
+                                 f"where {type(datafala.parse('hoje', PT)).__basicsize__} are needed")),
+}
+
+
+@pytest.mark.parametrize("name", CAPSULE_CASES)
+def test_capsule_mismatch_is_refused_at_import(name, run_python):
+    tamper, message = CAPSULE_CASES[name]
+    out = run_python(CAPSULE_CHILD.format(tests=str(pathlib.Path(__file__).parent), tamper=tamper))
+    refusal, after = out.splitlines()
+    assert re.fullmatch(message, refusal), refusal
+    assert after == "True"
 
 
 def test_second_interpreter_is_refused(run_python):

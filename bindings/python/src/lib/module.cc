@@ -2,6 +2,7 @@
 //
 //   parse(input, locale_name)        -> HumanDateExpr
 //   extract_all(input, locale_name)  -> list[HumanDateExpr]
+//   _C_API                           the class, for datafala_spans (expr_capi.h)
 //
 // A single-phase module (one static definition, no per-module state, no
 // methods table, no slots). It is created once per process: a second
@@ -18,6 +19,7 @@
 
 #include "args.h"
 #include "entry_guard.h"
+#include "expr_capi.h"
 #include "failing_new.h"
 #include "lib/datafala.h"
 #include "py_human_date_expr.h"
@@ -145,7 +147,9 @@ PyObject* init_module() {
 
   PyRef module = PyRef::steal(PyModule_Create2(&g_module_def, PYTHON_API_VERSION));
   if (!module) return nullptr;
-  if (!datafala_module(module.get()) || !add_failing_new(module.get())) return nullptr;
+  if (!datafala_module(module.get()) || !add_expr_capi(module.get()) || !add_failing_new(module.get())) {
+    return nullptr;
+  }
   g_module = module.release();  // the process's reference
   return Py_NewRef(g_module);
 }

@@ -84,8 +84,8 @@ PyType_Spec g_spec = {
     g_slots,
 };
 
-// The class object (borrowed: g_type keeps its reference for good),
-// created at the first call. Null with an exception set on failure.
+}  // namespace
+
 PyTypeObject* human_date_expr_type() {
   if (g_type == nullptr) {
     // New reference, kept for the life of the process.
@@ -96,8 +96,6 @@ PyTypeObject* human_date_expr_type() {
   }
   return g_type;
 }
-
-}  // namespace
 
 PyObject* no_constructor(PyTypeObject*, PyObject*, PyObject*) {
   return guarded([]() -> PyObject* {

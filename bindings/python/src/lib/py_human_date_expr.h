@@ -2,7 +2,8 @@
 //
 // An instance holds one core `HumanDateExpr`, copied in when it is created
 // and never changed. The class ("builtins.HumanDateExpr") is made with
-// PyType_FromSpec on first use and kept for the life of the process. It has
+// PyType_FromSpec when datafala is initialised, which hands it to
+// datafala_spans (expr_capi.h), and kept for the life of the process. It has
 // no constructor (calling it raises TypeError "No constructor defined"), is
 // not a base type, has no instance dict, weak references or GC, compares
 // with == and != only, is unhashable, and has one method, relative_to(now).
@@ -24,6 +25,10 @@ struct PyHumanDateExpr {
   PyObject_HEAD
   HumanDateExpr value;
 };
+
+// The class object (borrowed: it is kept for good), created at the first
+// call. Null with an exception set on failure.
+PyTypeObject* human_date_expr_type();
 
 // A new HumanDateExpr object holding a copy of `expr`; null with an
 // exception set on failure (creating the class, or memory).

@@ -7,9 +7,9 @@
 #include "args.h"
 #include "date_capi.h"
 #include "entry_guard.h"
+#include "expr_capi.h"
 #include "free_list.h"
 #include "py_human_date_expr.h"
-#include "py_ref.h"
 
 namespace datafala::python {
 namespace {
@@ -40,7 +40,7 @@ static_assert(
     "every alternative of DayExpr needs its kind name in kDayExprKinds");
 
 PyTypeObject* g_span_type = nullptr;     // one strong reference kept for good
-PyTypeObject* g_expr_type = nullptr;     // datafala's class; one reference kept for good
+PyTypeObject* g_expr_type = nullptr;     // datafala's class, from its _C_API; one reference kept for good
 
 // No subclass: every instance has this layout and this dealloc, which the
 // free list needs.
@@ -223,35 +223,14 @@ PyType_Spec g_spec = {
     g_slots,
 };
 
-// datafala's HumanDateExpr class, found as the type of what datafala.parse
-// returns. Its instances are built from the same sources as this module, so
-// their layout is known here; that is checked once, on the sample, before
-// any instance is made.
-bool find_expr_type() {
-  PyRef module = PyRef::steal(PyImport_ImportModule("datafala"));
-  if (!module) return false;
-  PyRef parse = PyRef::steal(PyObject_GetAttrString(module.get(), "parse"));
-  if (!parse) return false;
-  PyRef sample = PyRef::steal(PyObject_CallFunction(parse.get(), "ss", "hoje", "pt-BR"));
-  if (!sample) return false;
-  PyTypeObject* type = Py_TYPE(sample.get());
-  PyRef name = PyRef::steal(PyType_GetName(type));
-  if (!name) return false;
-  if (PyUnicode_CompareWithASCIIString(name.get(), "HumanDateExpr") != 0 ||
-      type->tp_basicsize != static_cast<Py_ssize_t>(sizeof(PyHumanDateExpr)) ||
-      !(reinterpret_cast<PyHumanDateExpr*>(sample.get())->value == HumanDateExpr(NamedDay::Today))) {
-    PyErr_SetString(PyExc_ImportError, "datafala_spans does not match the installed datafala module");
-    return false;
-  }
-  g_expr_type = reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
-  return true;
-}
-
 }  // namespace
 
 PyTypeObject* span_type() {
   if (g_span_type != nullptr) return g_span_type;
-  if (g_expr_type == nullptr && !find_expr_type()) return nullptr;
+  if (g_expr_type == nullptr) {
+    g_expr_type = import_expr_type();
+    if (g_expr_type == nullptr) return nullptr;
+  }
   for (std::size_t i = 0; i < g_kinds.size(); ++i) {
     if (g_kinds[i] == nullptr) {
       g_kinds[i] = PyUnicode_FromStringAndSize(kDayExprKinds[i].data(),

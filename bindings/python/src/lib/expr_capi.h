@@ -1,0 +1,43 @@
+// expr_capi.h: datafala's HumanDateExpr class, handed to datafala_spans.
+//
+// A span's expr is an object of datafala's own class, so that it is equal to
+// and of the type of what datafala.parse returns. datafala puts the class in
+// a capsule, the module's private attribute _C_API, as datetime hands out
+// its types in datetime.datetime_CAPI; datafala_spans takes it from there.
+// Both modules are built from the same sources, so datafala_spans makes the
+// instances itself: the capsule also says which version of this interface
+// it is, and the class says the size of its instances, so that two modules
+// from different builds refuse each other instead of writing past an object.
+#pragma once
+
+#include <Python.h>
+
+#include <cstdint>
+
+namespace datafala::python {
+
+inline constexpr char kExprCApiName[] = "datafala._C_API";
+// Raise it with any change to ExprCApi, or to the meaning of the bytes of a
+// HumanDateExpr that keeps their size.
+inline constexpr std::uint32_t kExprCApiVersion = 1;
+
+// Every version begins with `version` and `size`, so that any datafala_spans
+// can read them and refuse what it does not know.
+struct ExprCApi {
+  std::uint32_t version;     // kExprCApiVersion of the datafala that made it
+  std::uint32_t size;        // sizeof(ExprCApi) there
+  PyTypeObject* expr_type;   // the HumanDateExpr class; datafala keeps its reference for good
+};
+
+// datafala's side: creates the class and sets the module's _C_API; false
+// with an exception set on failure.
+bool add_expr_capi(PyObject* module);
+
+// datafala_spans' side: imports datafala and returns its class (a new
+// reference). Null with an exception set: the import's own error,
+// MemoryError, ImportError when datafala has no _C_API or a version,
+// size or instance layout other than this build's, TypeError when _C_API is
+// no capsule of the name above.
+PyTypeObject* import_expr_type();
+
+}  // namespace datafala::python

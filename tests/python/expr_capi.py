@@ -1,0 +1,38 @@
+"""datafala._C_API through ctypes: the struct it points to (expr_capi.h),
+and capsules of the same name over structs of one's choosing, to hand
+datafala_spans what a datafala of another build would.
+
+Imports neither module, so that a child interpreter can use it before it
+imports datafala_spans.
+"""
+
+import ctypes
+
+NAME = b"datafala._C_API"  # kept alive here: a capsule keeps the pointer, not a copy
+VERSION = 1
+
+# Prototypes of their own, so that other users of ctypes.pythonapi's shared
+# function objects (arrow_producer) keep their argument types.
+_get_pointer = ctypes.PYFUNCTYPE(ctypes.c_void_p, ctypes.py_object, ctypes.c_char_p)(
+    ("PyCapsule_GetPointer", ctypes.pythonapi))
+_new = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p)(
+    ("PyCapsule_New", ctypes.pythonapi))
+
+
+class ExprCApi(ctypes.Structure):
+    _fields_ = [("version", ctypes.c_uint32), ("size", ctypes.c_uint32), ("expr_type", ctypes.c_void_p)]
+
+
+def read(capsule) -> ExprCApi:
+    """The struct that `capsule` points to; ValueError unless it is a capsule of NAME."""
+    return ExprCApi.from_address(_get_pointer(capsule, NAME))
+
+
+_structs = []  # alive for as long as the capsules that point to them
+
+
+def make(version: int, size: int, expr_type: type):
+    """A capsule of NAME over a new struct of these fields."""
+    api = ExprCApi(version, size, id(expr_type))
+    _structs.append(api)
+    return _new(ctypes.addressof(api), NAME, None)
