@@ -1,6 +1,8 @@
-"""datafala._C_API through ctypes: the struct it points to (expr_capi.h),
-and capsules of the same name over structs of one's choosing, to hand
-datafala_spans what a datafala of another build would.
+"""The capsule datafala leaves in the interpreter's dictionary for
+extensions, through ctypes: reading and replacing it there, the struct it
+points to (expr_capi.h), and capsules of the same name over structs of
+one's choosing, to hand datafala_spans what a datafala of another build
+would.
 
 Imports neither module, so that a child interpreter can use it before it
 imports datafala_spans.
@@ -17,6 +19,17 @@ _get_pointer = ctypes.PYFUNCTYPE(ctypes.c_void_p, ctypes.py_object, ctypes.c_cha
     ("PyCapsule_GetPointer", ctypes.pythonapi))
 _new = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p, ctypes.c_char_p, ctypes.c_void_p)(
     ("PyCapsule_New", ctypes.pythonapi))
+_interpreter = ctypes.PYFUNCTYPE(ctypes.c_void_p)(("PyInterpreterState_Get", ctypes.pythonapi))
+_interpreter_dict = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p)(
+    ("PyInterpreterState_GetDict", ctypes.pythonapi))
+
+
+def interpreter_dict() -> dict:
+    """The interpreter's dictionary for extensions, where the capsule lies under its name."""
+    return _interpreter_dict(_interpreter())
+
+
+KEY = NAME.decode()
 
 
 class ExprCApi(ctypes.Structure):

@@ -43,10 +43,11 @@ def test_class_is_not_a_module_attribute():
     assert public == ["extract_all", "parse"]
 
 
-def test_private_attributes_are_the_capsule_alone():
-    # _C_API hands the class to datafala_spans; _fail_new_at is the sanitizer build's hook.
+def test_no_private_attributes():
+    # datafala_spans gets the class from the interpreter's dictionary, not from
+    # the module; _fail_new_at is the sanitizer build's hook.
     private = {name for name in vars(datafala) if name.startswith("_") and not name.startswith("__")}
-    assert private - {"_fail_new_at"} == {"_C_API"}
+    assert private - {"_fail_new_at"} == set()
 
 
 @pytest.mark.parametrize("name", FUNCTIONS)

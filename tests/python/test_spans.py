@@ -431,13 +431,14 @@ def test_datafala_need_not_be_imported_first(run_python):
 
 
 def test_capsule_hands_over_the_class():
-    capi = expr_capi.read(datafala._C_API)  # ValueError if the capsule had another name
-    assert type(datafala._C_API).__name__ == "PyCapsule"
+    capsule = expr_capi.interpreter_dict()[expr_capi.KEY]
+    capi = expr_capi.read(capsule)  # ValueError if the capsule had another name
+    assert type(capsule).__name__ == "PyCapsule"
     assert (capi.version, capi.size) == (expr_capi.VERSION, ctypes.sizeof(expr_capi.ExprCApi))
     assert capi.expr_type == id(type(datafala.parse("hoje", PT)))
 
 
-# What datafala_spans says when datafala's _C_API is not one it can use, as
+# What datafala_spans says when datafala's capsule is not one it can use, as
 # from a datafala of another build; then the real capsule is put back, and
 # the import succeeds.
 MISMATCH = "ImportError: datafala_spans does not match the installed datafala module: "
@@ -445,7 +446,8 @@ CAPSULE_CHILD = """\
 import datetime, sys
 sys.path.insert(0, {tests!r})
 import datafala, expr_capi
-real = datafala._C_API
+shared = expr_capi.interpreter_dict()
+real = shared[expr_capi.KEY]
 right = expr_capi.read(real)
 Expr = type(datafala.parse("hoje", "pt-BR"))
 {tamper}
@@ -454,27 +456,27 @@ try:
     print("imported")
 except Exception as error:
     print(f"{{type(error).__name__}}: {{error}}")
-datafala._C_API = real
+shared[expr_capi.KEY] = real
 import datafala_spans
 print(type(datafala_spans.find_all("hoje", "pt-BR")[0].expr) is Expr)
 """
 SIZE = ctypes.sizeof(expr_capi.ExprCApi)
 V = expr_capi.VERSION
+NOT_A_CAPSULE = "TypeError: the interpreter's datafala._C_API must be a capsule of that name, not "
 CAPSULE_CASES = {
-    "missing": ("del datafala._C_API", re.escape(MISMATCH + "datafala has no _C_API")),
-    "no capsule": ("datafala._C_API = 5",
-                   re.escape("TypeError: datafala._C_API must be a capsule named 'datafala._C_API', not 5")),
-    "another capsule": ("datafala._C_API = datetime.datetime_CAPI",
-                        re.escape("TypeError: datafala._C_API must be a capsule named 'datafala._C_API', not "
-                                  '<capsule object "datetime.datetime_CAPI" at ') + r"0x[0-9a-f]+>"),
-    "another version": ("datafala._C_API = expr_capi.make(right.version + 1, right.size, Expr)",
-                        re.escape(f"{MISMATCH}its _C_API is version {V + 1} of {SIZE} bytes, "
+    "missing": ("del shared[expr_capi.KEY]", re.escape(MISMATCH + "datafala left no datafala._C_API capsule")),
+    "no capsule": ("shared[expr_capi.KEY] = 5", re.escape(NOT_A_CAPSULE + "5")),
+    "another capsule": ("shared[expr_capi.KEY] = datetime.datetime_CAPI",
+                        re.escape(NOT_A_CAPSULE + '<capsule object "datetime.datetime_CAPI" at ')
+                        + r"0x[0-9a-f]+>"),
+    "another version": ("shared[expr_capi.KEY] = expr_capi.make(right.version + 1, right.size, Expr)",
+                        re.escape(f"{MISMATCH}its capsule is version {V + 1} of {SIZE} bytes, "
                                   f"where version {V} of {SIZE} bytes is needed")),
-    "another size": ("datafala._C_API = expr_capi.make(right.version, right.size + 8, Expr)",
-                     re.escape(f"{MISMATCH}its _C_API is version {V} of {SIZE + 8} bytes, "
+    "another size": ("shared[expr_capi.KEY] = expr_capi.make(right.version, right.size + 8, Expr)",
+                     re.escape(f"{MISMATCH}its capsule is version {V} of {SIZE + 8} bytes, "
                                f"where version {V} of {SIZE} bytes is needed")),
     # A class whose objects are smaller than a HumanDateExpr.
-    "another layout": ("datafala._C_API = expr_capi.make(right.version, right.size, object)",
+    "another layout": ("shared[expr_capi.KEY] = expr_capi.make(right.version, right.size, object)",
                        re.escape(f"{MISMATCH}its HumanDateExpr objects take {object.__basicsize__} bytes, "
                                  f"where {type(datafala.parse('hoje', PT)).__basicsize__} are needed")),
 }

@@ -15,39 +15,52 @@ ExprCApi g_capi{kExprCApiVersion, sizeof(ExprCApi), nullptr};
 // The message of every mismatch between the two modules, after a colon.
 constexpr char kMismatch[] = "datafala_spans does not match the installed datafala module: ";
 
+// The interpreter's dictionary for extensions (borrowed), or null with an
+// exception set. The interpreter makes it at the first request and gives
+// null, with no exception, only when it could not allocate it.
+PyObject* interpreter_dict() {
+  PyObject* dict = PyInterpreterState_GetDict(PyInterpreterState_Get());
+  if (dict == nullptr && !PyErr_Occurred()) PyErr_NoMemory();
+  return dict;
+}
+
 }  // namespace
 
-bool add_expr_capi(PyObject* module) {
+bool add_expr_capi() {
   PyTypeObject* type = human_date_expr_type();
   if (type == nullptr) return false;
   g_capi.expr_type = type;
+  PyObject* dict = interpreter_dict();
+  if (dict == nullptr) return false;
   PyRef capsule = PyRef::steal(PyCapsule_New(&g_capi, kExprCApiName, nullptr));
-  return capsule && PyModule_AddObjectRef(module, "_C_API", capsule.get()) == 0;
+  return capsule && PyDict_SetItemString(dict, kExprCApiName, capsule.get()) == 0;
 }
 
-// This is what PyCapsule_Import("datafala._C_API") does, step by step:
-// PyCapsule_Import reports every failure as ImportError, a MemoryError
-// included, where the steps below let the error through and say what is
-// wrong with the capsule.
+// This is what PyCapsule_Import does, step by step, from the interpreter's
+// dictionary: PyCapsule_Import reports every failure as ImportError, a
+// MemoryError included, where the steps below let the error through and say
+// what is wrong with the capsule.
 PyTypeObject* import_expr_type() {
   PyRef module = PyRef::steal(PyImport_ImportModule("datafala"));
   if (!module) return nullptr;
-  PyRef capsule = PyRef::steal(PyObject_GetAttrString(module.get(), "_C_API"));
-  if (!capsule) {
-    if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
-      PyErr_Format(PyExc_ImportError, "%sdatafala has no _C_API", kMismatch);
-    }
+  PyObject* dict = interpreter_dict();
+  if (dict == nullptr) return nullptr;
+  PyRef key = PyRef::steal(PyUnicode_FromString(kExprCApiName));
+  if (!key) return nullptr;
+  PyObject* capsule = PyDict_GetItemWithError(dict, key.get());  // borrowed
+  if (capsule == nullptr) {
+    if (!PyErr_Occurred()) PyErr_Format(PyExc_ImportError, "%sdatafala left no %s capsule", kMismatch, kExprCApiName);
     return nullptr;
   }
-  if (!PyCapsule_IsValid(capsule.get(), kExprCApiName)) {
-    PyErr_Format(PyExc_TypeError, "datafala._C_API must be a capsule named '%s', not %R", kExprCApiName,
-                 capsule.get());
+  if (!PyCapsule_IsValid(capsule, kExprCApiName)) {
+    PyErr_Format(PyExc_TypeError, "the interpreter's %s must be a capsule of that name, not %R", kExprCApiName,
+                 capsule);
     return nullptr;
   }
-  const auto* capi = static_cast<const ExprCApi*>(PyCapsule_GetPointer(capsule.get(), kExprCApiName));
+  const auto* capi = static_cast<const ExprCApi*>(PyCapsule_GetPointer(capsule, kExprCApiName));
   if (capi == nullptr) return nullptr;
   if (capi->version != kExprCApiVersion || capi->size != sizeof(ExprCApi)) {
-    PyErr_Format(PyExc_ImportError, "%sits _C_API is version %u of %u bytes, where version %u of %u bytes is needed",
+    PyErr_Format(PyExc_ImportError, "%sits capsule is version %u of %u bytes, where version %u of %u bytes is needed",
                  kMismatch, static_cast<unsigned>(capi->version), static_cast<unsigned>(capi->size),
                  static_cast<unsigned>(kExprCApiVersion), static_cast<unsigned>(sizeof(ExprCApi)));
     return nullptr;

@@ -2,8 +2,11 @@
 //
 // A span's expr is an object of datafala's own class, so that it is equal to
 // and of the type of what datafala.parse returns. datafala puts the class in
-// a capsule, the module's private attribute _C_API, as datetime hands out
-// its types in datetime.datetime_CAPI; datafala_spans takes it from there.
+// a capsule, as datetime hands out its types in datetime.datetime_CAPI, but
+// keeps it in the interpreter's dictionary for extensions
+// (PyInterpreterState_GetDict) under the capsule's name rather than as a
+// module attribute: datafala's attributes are its two functions and
+// __all__, and nothing else. datafala_spans takes it from there.
 // Both modules are built from the same sources, so datafala_spans makes the
 // instances itself: the capsule also says which version of this interface
 // it is, and the class says the size of its instances, so that two modules
@@ -29,15 +32,15 @@ struct ExprCApi {
   PyTypeObject* expr_type;   // the HumanDateExpr class; datafala keeps its reference for good
 };
 
-// datafala's side: creates the class and sets the module's _C_API; false
-// with an exception set on failure.
-bool add_expr_capi(PyObject* module);
+// datafala's side: creates the class and leaves the capsule in the
+// interpreter's dictionary; false with an exception set on failure.
+bool add_expr_capi();
 
 // datafala_spans' side: imports datafala and returns its class (a new
 // reference). Null with an exception set: the import's own error,
-// MemoryError, ImportError when datafala has no _C_API or a version,
-// size or instance layout other than this build's, TypeError when _C_API is
-// no capsule of the name above.
+// MemoryError, ImportError when datafala left no capsule or one of a
+// version, size or instance layout other than this build's, TypeError when
+// what it left under the name is no capsule of that name.
 PyTypeObject* import_expr_type();
 
 }  // namespace datafala::python

@@ -2,7 +2,6 @@
 //
 //   parse(input, locale_name)        -> HumanDateExpr
 //   extract_all(input, locale_name)  -> list[HumanDateExpr]
-//   _C_API                           the class, for datafala_spans (expr_capi.h)
 //
 // A single-phase module (one static definition, no per-module state, no
 // methods table, no slots). It is created once per process: a second
@@ -147,7 +146,7 @@ PyObject* init_module() {
 
   PyRef module = PyRef::steal(PyModule_Create2(&g_module_def, PYTHON_API_VERSION));
   if (!module) return nullptr;
-  if (!datafala_module(module.get()) || !add_expr_capi(module.get()) || !add_failing_new(module.get())) {
+  if (!datafala_module(module.get()) || !add_expr_capi() || !add_failing_new(module.get())) {
     return nullptr;
   }
   g_module = module.release();  // the process's reference
