@@ -24,9 +24,17 @@ _interpreter_dict = ctypes.PYFUNCTYPE(ctypes.py_object, ctypes.c_void_p)(
     ("PyInterpreterState_GetDict", ctypes.pythonapi))
 
 
+_incref = ctypes.PYFUNCTYPE(None, ctypes.py_object)(("Py_IncRef", ctypes.pythonapi))
+
+
 def interpreter_dict() -> dict:
     """The interpreter's dictionary for extensions, where the capsule lies under its name."""
-    return _interpreter_dict(_interpreter())
+    shared = _interpreter_dict(_interpreter())
+    # A py_object result is taken as a new reference, which the returned
+    # object gives back when it dies; the interpreter only lends its
+    # dictionary, so the reference is taken here first.
+    _incref(shared)
+    return shared
 
 
 KEY = NAME.decode()
