@@ -40,8 +40,14 @@ def interpreter_dict() -> dict:
 KEY = NAME.decode()
 
 
+# The class getter, called with the interpreter lock held (it may make the
+# class): it returns a borrowed class, so its result is read as an address,
+# not as an object whose reference ctypes would take over.
+EXPR_TYPE = ctypes.PYFUNCTYPE(ctypes.c_void_p)
+
+
 class ExprCApi(ctypes.Structure):
-    _fields_ = [("version", ctypes.c_uint32), ("size", ctypes.c_uint32), ("expr_type", ctypes.c_void_p)]
+    _fields_ = [("version", ctypes.c_uint32), ("size", ctypes.c_uint32), ("expr_type", EXPR_TYPE)]
 
 
 def read(capsule) -> ExprCApi:
@@ -54,6 +60,7 @@ _structs = []  # alive for as long as the capsules that point to them
 
 def make(version: int, size: int, expr_type: type):
     """A capsule of NAME over a new struct of these fields."""
-    api = ExprCApi(version, size, id(expr_type))
-    _structs.append(api)
+    getter = EXPR_TYPE(lambda: id(expr_type))
+    api = ExprCApi(version, size, getter)
+    _structs.append((api, getter))
     return _new(ctypes.addressof(api), NAME, None)

@@ -5,9 +5,9 @@ and that one only. For each entry point and each k, the call must give its
 normal result or error, or raise MemoryError: never SystemError (a null
 result without an exception), an ImportError, or a crash. The first call in
 a process is swept too, each k in a fresh interpreter, since it does more:
-it imports the date interface, or cuts a span's text or makes its expr for
-the first time; and so is each import, which creates the classes (and, for
-datafala_spans, takes datafala's class from its capsule).
+it creates the class, imports the date interface, or cuts a span's text or
+makes its expr for the first time; and so is each import (datafala_spans'
+makes its class and, through datafala's capsule, datafala's).
 """
 
 import ast

@@ -435,7 +435,7 @@ def test_capsule_hands_over_the_class():
     capi = expr_capi.read(capsule)  # ValueError if the capsule had another name
     assert type(capsule).__name__ == "PyCapsule"
     assert (capi.version, capi.size) == (expr_capi.VERSION, ctypes.sizeof(expr_capi.ExprCApi))
-    assert capi.expr_type == id(type(datafala.parse("hoje", PT)))
+    assert capi.expr_type() == id(type(datafala.parse("hoje", PT)))
 
 
 # What datafala_spans says when datafala's capsule is not one it can use, as

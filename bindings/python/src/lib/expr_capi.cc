@@ -8,9 +8,8 @@
 namespace datafala::python {
 namespace {
 
-// The capsule points here for the life of the process; the class is filled
-// in once, when datafala is initialised.
-ExprCApi g_capi{kExprCApiVersion, sizeof(ExprCApi), nullptr};
+// The capsule points here for the life of the process.
+ExprCApi g_capi{kExprCApiVersion, sizeof(ExprCApi), human_date_expr_type};
 
 // The message of every mismatch between the two modules, after a colon.
 constexpr char kMismatch[] = "datafala_spans does not match the installed datafala module: ";
@@ -27,9 +26,6 @@ PyObject* interpreter_dict() {
 }  // namespace
 
 bool add_expr_capi() {
-  PyTypeObject* type = human_date_expr_type();
-  if (type == nullptr) return false;
-  g_capi.expr_type = type;
   PyObject* dict = interpreter_dict();
   if (dict == nullptr) return false;
   PyRef capsule = PyRef::steal(PyCapsule_New(&g_capi, kExprCApiName, nullptr));
@@ -65,13 +61,15 @@ PyTypeObject* import_expr_type() {
                  static_cast<unsigned>(kExprCApiVersion), static_cast<unsigned>(sizeof(ExprCApi)));
     return nullptr;
   }
-  const Py_ssize_t instance_size = capi->expr_type->tp_basicsize;
+  PyTypeObject* type = capi->expr_type();
+  if (type == nullptr) return nullptr;
+  const Py_ssize_t instance_size = type->tp_basicsize;
   if (instance_size != static_cast<Py_ssize_t>(sizeof(PyHumanDateExpr))) {
     PyErr_Format(PyExc_ImportError, "%sits HumanDateExpr objects take %zd bytes, where %zd are needed", kMismatch,
                  instance_size, static_cast<Py_ssize_t>(sizeof(PyHumanDateExpr)));
     return nullptr;
   }
-  return reinterpret_cast<PyTypeObject*>(Py_NewRef(capi->expr_type));
+  return reinterpret_cast<PyTypeObject*>(Py_NewRef(type));
 }
 
 }  // namespace datafala::python

@@ -29,11 +29,14 @@ inline constexpr std::uint32_t kExprCApiVersion = 1;
 struct ExprCApi {
   std::uint32_t version;     // kExprCApiVersion of the datafala that made it
   std::uint32_t size;        // sizeof(ExprCApi) there
-  PyTypeObject* expr_type;   // the HumanDateExpr class; datafala keeps its reference for good
+  // The HumanDateExpr class (borrowed: datafala keeps its reference for
+  // good), made at the first call, as at datafala's own first use of it;
+  // null with an exception set on failure.
+  PyTypeObject* (*expr_type)();
 };
 
-// datafala's side: creates the class and leaves the capsule in the
-// interpreter's dictionary; false with an exception set on failure.
+// datafala's side: leaves the capsule in the interpreter's dictionary; false
+// with an exception set on failure.
 bool add_expr_capi();
 
 // datafala_spans' side: imports datafala and returns its class (a new

@@ -2,8 +2,8 @@
 //
 // An instance holds one core `HumanDateExpr`, copied in when it is created
 // and never changed. The class ("builtins.HumanDateExpr") is made with
-// PyType_FromSpec when datafala is initialised, which hands it to
-// datafala_spans (expr_capi.h), and kept for the life of the process. It has
+// PyType_FromSpec on first use (datafala_spans' included, through
+// expr_capi.h) and kept for the life of the process. It has
 // no constructor (calling it raises TypeError "No constructor defined"), is
 // not a base type, has no instance dict, weak references or GC, compares
 // with == and != only, is unhashable, and has one method, relative_to(now).
