@@ -12,7 +12,8 @@
 //   phrase_start_masks/<name>     the filter alone, 16 blocks per call, as the scan asks
 //   attempt_rejected/<name>       the grammar at each candidate where it fails,
 //   attempt_found/<name>          and at each where it finds a phrase, as the
-//                                 scan meets them; time per attempt ("per_attempt")
+//                                 scan meets them and tries them (scan_at); time
+//                                 per attempt ("per_attempt")
 //   everyday_spans/<name>         the everyday grammar's scan with whole words,
 //                                 as find_all runs it by default
 //   everyday_spans_any/<name>     the same scan without whole words
@@ -166,7 +167,7 @@ void attempts(benchmark::State& state, const Corpus* corpus, const Grammar& gram
   for (auto _ : state) {
     for (const std::size_t q : positions) {
       datafala::TextCursor cursor(corpus->text, q);
-      auto result = grammar.parse_at(cursor);
+      auto result = grammar.scan_at(cursor);
       benchmark::DoNotOptimize(result);
     }
   }

@@ -15,6 +15,10 @@ namespace datafala {
 class DayGrammar : public PhraseStarts {
  public:
   virtual ParseResult<DayExpr> parse_at(TextCursor& cursor) const = 0;
+  // parse_at for a scan that tries the phrase-start mask's positions: the
+  // same phrase wherever parse_at finds one, and elsewhere a Backtrack,
+  // perhaps found sooner than parse_at finds it.
+  virtual ParseResult<DayExpr> scan_at(TextCursor& cursor) const { return parse_at(cursor); }
 };
 
 }  // namespace datafala

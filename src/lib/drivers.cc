@@ -74,7 +74,7 @@ bool scan_masked(std::string_view input, const Grammar& grammar, Found&& found) 
       continue;
     }
     cursor.restore(pos);
-    auto result = grammar.parse_at(cursor);
+    auto result = grammar.scan_at(cursor);
     if (result) {
       if (!kWholeWords || !word_character_at(input, cursor.position())) {
         if (cursor.position() == iteration_start) return false;

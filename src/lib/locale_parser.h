@@ -64,6 +64,10 @@ class PhraseStarts {
 class LocaleParser : public PhraseStarts {
  public:
   virtual ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const = 0;
+  // parse_at for a scan that tries the phrase-start mask's positions: the
+  // same phrase wherever parse_at finds one, and elsewhere a Backtrack,
+  // perhaps found sooner than parse_at finds it.
+  virtual ParseResult<HumanDateExpr> scan_at(TextCursor& cursor) const { return parse_at(cursor); }
 };
 
 }  // namespace datafala

@@ -117,7 +117,9 @@ TEST(EverydayScan, FastScanAgreesWithEveryPosition) {
 
 // The entry skips a rule none of whose opening tables begins here; that is
 // safe only if a rule never succeeds where the opening walk saw none of its
-// tables.
+// tables. The scan's walk also drops the tables whose forms are followed
+// otherwise than kEverydayFollowers lets them be, so it must keep the
+// rule's tables too, whatever separators the text has.
 TEST(EverydayScan, OpeningWalkNeverSkipsARuleThatMatches) {
   using namespace locales::pt_br::detail::everyday;
   std::vector<std::string> texts;
@@ -133,14 +135,22 @@ TEST(EverydayScan, OpeningWalkNeverSkipsARuleThatMatches) {
       }
       texts.push_back(joined + glue);
     }
+    for (const char* separator : {"\u00a0", "\t", "\n", "  ", "\r\n"}) {
+      std::string spaced;
+      for (const char c : texts[i]) spaced += c == ' ' ? std::string(separator) : std::string(1, c);
+      texts.push_back(spaced);
+    }
   }
   for (const std::string& text : texts) {
     for (std::size_t pos = 0; pos < text.size(); ++pos) {
       const std::uint32_t openings = everyday_openings_at(text, pos);
+      const std::uint32_t scan_openings = everyday_scan_openings_at(text, pos);
+      EXPECT_EQ(scan_openings & ~openings, 0u) << "at " << pos << " of " << text;
       for (const EverydayRule& rule : kEverydayRules) {
         TextCursor cursor(text, pos);
         if (rule.attempt(cursor, ~std::uint32_t{0})) {
           EXPECT_NE(openings & rule.opens_with, 0u) << rule.name << " at " << pos << " of " << text;
+          EXPECT_NE(scan_openings & rule.opens_with, 0u) << rule.name << " at " << pos << " of " << text;
         }
       }
     }

@@ -208,6 +208,30 @@ TEST(PtBrEntry, AgreesWithThePlainOrderedChoiceEverywhere) {
   EXPECT_GT(phrases, 1000);  // the texts do hold phrases
 }
 
+// The scan's entry also turns away the openings that kFollowers says no
+// rule goes on from; it must find every phrase the entry finds, ending
+// at the same place, and fail only where the entry fails.
+TEST(PtBrEntry, TheScansEntryFindsWhatTheEntryFinds) {
+  int failures_after_an_opening = 0;
+  for (const std::string& text : texts()) {
+    for (const std::size_t p : boundaries(text)) {
+      TextCursor full(text, p);
+      TextCursor scan(text, p);
+      auto parsed = pt_br().parse_at(full);
+      auto scanned = pt_br().scan_at(scan);
+      if (parsed) {
+        ASSERT_EQ(attempt(std::move(scanned), scan), attempt(std::move(parsed), full))
+            << "at " << p << " of " << testing::PrintToString(text);
+      } else {
+        ASSERT_FALSE(scanned) << "at " << p << " of " << testing::PrintToString(text);
+        ASSERT_TRUE(scanned.error().is_backtrack());
+        failures_after_an_opening += openings_at(std::string_view(text).substr(p)).matched != 0 ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(failures_after_an_opening, 1000);
+}
+
 TEST(PhraseStarts, EveryPhraseBeginsWhereTheFilterLetsThrough) {
   for (const std::string& text : texts()) {
     for (const std::size_t p : boundaries(text)) {

@@ -82,6 +82,55 @@ constexpr Openings<T> plain_openings(std::string_view rest, const std::array<Ope
   return o;
 }
 
+// What may follow the forms of the opening tables whose rules all go on,
+// past a separator run, to another word ("em" to a count, "próxima" to a
+// weekday): per pair of first characters of that word, the tables that it
+// may follow. A scan drops such a table where its form is followed
+// otherwise, before any rule is tried; a grammar's parse keeps every
+// table, so that the scans that try every position check these lists.
+//
+// A character is a class: a lower-case ASCII letter, any digit, or
+// anything else (the end of the text, a mark, a byte of another script).
+struct OpeningFollowers {
+  static constexpr std::size_t kClasses = 28;
+  static constexpr std::size_t kDigit = 27;
+
+  static constexpr std::size_t class_of(char c) {
+    if (c >= 'a' && c <= 'z') return 1 + static_cast<std::size_t>(c - 'a');
+    if (c >= '0' && c <= '9') return kDigit;
+    return 0;
+  }
+
+  std::uint32_t need_word = 0;  // bit t: every rule that opens with table t goes on to a word
+  std::array<std::uint32_t, kClasses * kClasses> may_begin{};
+
+  // A next word that begins as `word` does: its first two characters, or
+  // its one character and then no letter or digit.
+  constexpr void add_word(std::size_t table, std::string_view word) {
+    const std::size_t second = word.size() > 1 ? class_of(word[1]) : 0;
+    allow(table, class_of(word[0]), second);
+  }
+  // A count in digits: a digit and then anything.
+  constexpr void add_digits(std::size_t table) {
+    for (std::size_t second = 0; second < kClasses; ++second) allow(table, kDigit, second);
+  }
+
+  // Of the tables `matched` whose forms end just before a separator run
+  // and a word that begins with the characters `first` and `second` (0
+  // where the text ends), those that may be followed so.
+  constexpr std::uint32_t followed_by(std::uint32_t matched, char first, char second) const {
+    return matched & (~need_word | may_begin[class_of(first) * kClasses + class_of(second)]);
+  }
+  // Those that may end where no separator run and word follow.
+  constexpr std::uint32_t unfollowed(std::uint32_t matched) const { return matched & ~need_word; }
+
+ private:
+  constexpr void allow(std::size_t table, std::size_t first, std::size_t second) {
+    need_word |= std::uint32_t{1} << table;
+    may_begin[first * kClasses + second] |= std::uint32_t{1} << table;
+  }
+};
+
 // Every rule of `rules` opens with some of `table_count` opening tables
 // (its `opens_with`, a bit per table), and every table opens some rule.
 template <class Rules>
@@ -149,6 +198,8 @@ struct OpeningTrie {
   // that a step is one addition and one load.
   std::array<std::uint16_t, (N + 1) * kClasses> step{};
   std::array<Openings<T>, N + 1> reached{};
+  // The tables some of whose forms end at the node itself, not above it.
+  std::array<std::uint32_t, N + 1> ends{};
 
   constexpr explicit OpeningTrie(const std::array<OpeningTable, T>& tables) {
     std::size_t classes = 0;
@@ -189,6 +240,7 @@ struct OpeningTrie {
     }
     // Deeper forms of a table replace shallower ones: the longest match.
     for (std::size_t k = 1; k <= N; ++k) {
+      ends[k] = ends_here[k].matched;
       reached[k] = reached[parent[k]];
       for (std::size_t t = 0; t < T; ++t) {
         if (ends_here[k].has(t)) reached[k].set(t, ends_here[k].form[t], depth[k]);

@@ -129,13 +129,42 @@ constexpr std::array<WalkByte, 256> kWalkBytes = [] {
   return t;
 }();
 
-}  // namespace
+// What kEverydayFollowers keeps of the tables `matched`, whose forms end
+// at `pos`.
+std::uint32_t followed_at(std::string_view text, std::size_t pos, std::uint32_t matched) {
+  const std::size_t run = pos < text.size() ? folding::separators_at(text, pos) : 0;
+  if (run == 0 || pos + run >= text.size()) return kEverydayFollowers.unfollowed(matched);
+  const std::size_t at = pos + run;
+  const folding::Folded first = folding::fold_at(text, at);
+  const char second = at + first.length < text.size() ? folding::fold_at(text, at + first.length).c : 0;
+  return kEverydayFollowers.followed_by(matched, first.c, second);
+}
 
-std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos) {
+// Whether the digits at `pos` go on as a phrase that opens with digits
+// may: to a date's mark and a digit ("17/3", "1-3-2025", "1.3.2025"), to
+// an indicator ("2ª", "6a", "1º", "1o", "1°"), or to a word that
+// kEverydayFollowers lets follow digits ("3 dias", "17 de março").
+bool digits_followed(std::string_view text, std::size_t pos) {
+  std::size_t end = pos;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  if (end == text.size()) return false;
+  const auto b = static_cast<unsigned char>(text[end]);
+  if (b == '/' || b == '-' || b == '.') return end + 1 < text.size() && text[end + 1] >= '0' && text[end + 1] <= '9';
+  if (b == 'a' || b == 'A' || b == 'o' || b == 'O' || b == 0xC2) return true;
+  return followed_at(text, end, opens(kOpenDigit)) != 0;
+}
+
+// With kFollowed, tables whose forms are not followed as kEverydayFollowers
+// lets them be are left out.
+template <bool kFollowed>
+std::uint32_t openings_at(std::string_view text, std::size_t pos) {
   using Trie = decltype(kTrie);
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t size = text.size();
-  const std::uint32_t digit = pos < size && p[pos] >= '0' && p[pos] <= '9' ? opens(kOpenDigit) : 0;
+  std::uint32_t digit = pos < size && p[pos] >= '0' && p[pos] <= '9' ? opens(kOpenDigit) : 0;
+  if constexpr (kFollowed) {
+    if (digit != 0 && !digits_followed(text, pos)) digit = 0;
+  }
   const std::uint8_t separator_class = kTrie.byte_class[' '];
   // Rules match their opening words whole, so the tables that count are
   // those of the forms passed where the next character is no word
@@ -161,20 +190,45 @@ std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos) {
         word = f.c != 0 || word_character_at(text, pos);
       }
     }
-    if (!word || after_stop) whole |= kTrie.reached[at / Trie::kClasses].matched;
+    if (!word || after_stop) {
+      std::uint32_t matched = kTrie.reached[at / Trie::kClasses].matched;
+      if constexpr (kFollowed) {
+        // A table that needs a next word is tested where its own form
+        // ends; the forms that end above this node were tested there.
+        if (const std::uint32_t need = matched & kEverydayFollowers.need_word; need != 0) {
+          matched = (matched & ~need) | followed_at(text, pos, need & kTrie.ends[at / Trie::kClasses]);
+        }
+      }
+      whole |= matched;
+    }
     const std::size_t child = kTrie.step[at + k];
     if (child == 0) return whole | digit;
     at = child;
     after_stop = p[pos] == '.';
     pos += length;
   }
-  return whole | kTrie.reached[at / Trie::kClasses].matched | digit;
+  const std::uint32_t matched = kTrie.reached[at / Trie::kClasses].matched;
+  return whole | (kFollowed ? kEverydayFollowers.unfollowed(matched) : matched) | digit;
+}
+
+}  // namespace
+
+std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos) { return openings_at<false>(text, pos); }
+
+std::uint32_t everyday_scan_openings_at(std::string_view text, std::size_t pos) {
+  return openings_at<true>(text, pos);
 }
 
 }  // namespace detail::everyday
 
 ParseResult<DayExpr> EverydayBrazilianPortugueseParser::parse_at(TextCursor& cursor) const {
   const std::uint32_t openings = detail::everyday::everyday_openings_at(cursor.input(), cursor.position());
+  if (openings == 0) return backtrack();
+  return detail::everyday::choose_from<0>(cursor, cursor.position(), openings);
+}
+
+ParseResult<DayExpr> EverydayBrazilianPortugueseParser::scan_at(TextCursor& cursor) const {
+  const std::uint32_t openings = detail::everyday::everyday_scan_openings_at(cursor.input(), cursor.position());
   if (openings == 0) return backtrack();
   return detail::everyday::choose_from<0>(cursor, cursor.position(), openings);
 }

@@ -11,6 +11,7 @@ namespace datafala::locales::pt_br {
 class EverydayBrazilianPortugueseParser final : public DayGrammar {
  public:
   ParseResult<DayExpr> parse_at(TextCursor& cursor) const override;
+  ParseResult<DayExpr> scan_at(TextCursor& cursor) const override;
   bool has_phrase_start_mask() const override { return true; }
   std::uint64_t phrase_start_mask(std::string_view text, std::size_t block_start) const override;
   void phrase_start_masks(std::string_view text, std::size_t block_start, std::uint64_t* out,

@@ -123,9 +123,52 @@ inline constexpr std::size_t kEverydayRuleCount = std::size(kEverydayRules);
 static_assert(rules_use_every_opening_table(kEverydayRules, kOpeningTableCount),
               "a rule without an opening table, or an opening table no rule uses");
 
+template <class V, std::size_t N>
+constexpr void add_followers(OpeningFollowers& f, std::size_t opening, const FoldedTable<V, N>& words) {
+  for (std::size_t i = 0; i < words.count; ++i) f.add_word(opening, words.folded(i));
+}
+
+// What the rules read after each opening table that cannot end a phrase,
+// past a separator run: how the next word begins, folded. The named days
+// and the weekdays end phrases. A number in digits goes on to a word too,
+// or to a mark that everyday.cc tests for ("17/3", "2ª", "1º").
+inline constexpr OpeningFollowers kEverydayFollowers = [] {
+  OpeningFollowers f;
+  // A count: "em 3 dias", "daqui a duas semanas", "há um mês", "faz 2 anos".
+  for (const std::size_t t : {kOpenForward, kOpenBack}) {
+    f.add_digits(t);
+    add_followers(f, t, kNumberWords);
+  }
+  // After a number word: its unit ("dois dias atrás"), the "e" of "vinte e
+  // um", or the month of a date in words ("dois de maio", "primeiro maio").
+  // The same after digits, but for "e": "3 dias atrás", "17 de março".
+  for (const std::size_t t : {kOpenNumber, kOpenDigit}) {
+    add_followers(f, t, kUnits);
+    add_followers(f, t, kMonthNames);
+    f.add_word(t, "de");
+  }
+  f.add_word(kOpenNumber, "e");
+  // A weekday, in words or digits: "primeira segunda de março", "última
+  // 6ª", "próxima sexta", and after "próximo" also "dia 20". A
+  // demonstrative takes only a weekday name ("esta sexta").
+  for (const std::size_t t : {kOpenOrdinal, kOpenLast, kOpenNext}) {
+    f.add_digits(t);
+    add_followers(f, t, kWeekdayNames);
+  }
+  f.add_word(kOpenNext, "dia");
+  add_followers(f, kOpenDemonstrative, kWeekdayNames);
+  // "dia 20".
+  f.add_digits(kOpenDay);
+  return f;
+}();
+
 // The opening tables some of whose forms begin at `pos` as whole words,
 // whatever the case and accents: bit t for table t. A superset of where a
 // rule opening with table t can succeed.
 std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos);
+
+// The same, less the tables whose forms here are not followed as
+// `kEverydayFollowers` lets them be: where a scan tries the rules.
+std::uint32_t everyday_scan_openings_at(std::string_view text, std::size_t pos);
 
 }  // namespace datafala::locales::pt_br::detail::everyday

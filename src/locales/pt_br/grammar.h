@@ -84,6 +84,28 @@ inline constexpr std::size_t kRuleCount = std::size(kRules);
 static_assert(rules_use_every_opening_table(kRules, kOpeningTableCount),
               "a rule without an opening table, or an opening table no rule uses");
 
+template <class V, std::size_t N>
+constexpr void add_followers(OpeningFollowers& f, std::size_t opening, const WordTable<V, N>& words) {
+  for (const auto& form : words.forms) f.add_word(opening, form.text);
+}
+
+// What the rules read after each opening table that cannot end a phrase,
+// past a separator: how the next word begins. The named days and the
+// weekdays end phrases; a demonstrative without its separator leaves the
+// weekday table to be read from the start, and no weekday begins where a
+// demonstrative does.
+inline constexpr OpeningFollowers kFollowers = [] {
+  OpeningFollowers f;
+  // "em 3 dias", "daqui dez dias".
+  f.add_digits(kInNDaysWords);
+  add_followers(f, kInNDaysWords, words::kNumberWords);
+  // "primeira segunda-feira de março", "esta sexta", "próxima sexta".
+  for (const std::size_t t : {kOrdinalWords, kDemonstrativeWords, kNextWeekWords}) {
+    add_followers(f, t, words::kWeekdayNames);
+  }
+  return f;
+}();
+
 // A rule's first step: the form that `table` (opening table `Table`)
 // matched, consumed. Fails without moving when none did.
 template <std::size_t Table, class V, std::size_t N>

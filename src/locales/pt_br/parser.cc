@@ -1,8 +1,10 @@
 #include "parser.h"
 
+#include <bit>
 #include <cstdint>
 #include <utility>
 
+#include "../../lib/combinators/primitives.h"
 #include "grammar.h"
 #include "phrase_starts.h"
 
@@ -16,20 +18,38 @@ constexpr OpeningTrieOf<kOpeningTables> kOpeningTrie(kOpeningTables);
 // of whose opening tables matched would fail with a plain Backtrack and
 // leave the cursor at the start, which is also what the choice returns
 // when its last rule fails that way; so such a rule is skipped.
+// A scan skips more: the rules of `tried` only, the opening tables that
+// matched less those that kFollowers rules out here.
 template <std::size_t I>
-ParseResult<HumanDateExpr> choose_from(TextCursor& cursor, std::size_t start, const Openings& openings) {
+ParseResult<HumanDateExpr> choose_from(TextCursor& cursor, std::size_t start, const Openings& openings,
+                                       std::uint32_t tried) {
   constexpr Rule rule = kRules[I];
   if constexpr (I + 1 == kRuleCount) {
-    if ((openings.matched & rule.opens_with) == 0) return backtrack();
+    if ((tried & rule.opens_with) == 0) return backtrack();
     return rule.attempt(cursor, openings);
   } else {
-    if ((openings.matched & rule.opens_with) != 0) {
+    if ((tried & rule.opens_with) != 0) {
       auto result = rule.attempt(cursor, openings);
       if (result || !result.error().is_backtrack()) return result;
       cursor.restore(start);
     }
-    return choose_from<I + 1>(cursor, start, openings);
+    return choose_from<I + 1>(cursor, start, openings, tried);
   }
+}
+
+// Of the tables `openings` matched at the start of `rest`, those whose
+// forms are followed as kFollowers lets them be.
+std::uint32_t followed_tables(const Openings& openings, std::string_view rest) {
+  std::uint32_t kept = kFollowers.unfollowed(openings.matched);
+  for (std::uint32_t need = openings.matched & kFollowers.need_word; need != 0; need &= need - 1) {
+    const auto t = static_cast<std::size_t>(std::countr_zero(need));
+    std::size_t at = openings.length[t];
+    const std::size_t form_end = at;
+    while (at < rest.size() && is_separator_byte(static_cast<unsigned char>(rest[at]))) ++at;
+    if (at == form_end || at == rest.size()) continue;
+    kept |= kFollowers.followed_by(std::uint32_t{1} << t, rest[at], at + 1 < rest.size() ? rest[at + 1] : '\0');
+  }
+  return kept;
 }
 
 }  // namespace
@@ -41,7 +61,16 @@ const Openings& openings_at(std::string_view rest) { return kOpeningTrie.walk(re
 ParseResult<HumanDateExpr> HumanDateParserBrazillianPortugueseParser::parse_at(TextCursor& cursor) const {
   const detail::Openings& openings = detail::kOpeningTrie.walk(cursor.rest());
   if (openings.matched == 0) return backtrack();
-  return detail::choose_from<0>(cursor, cursor.position(), openings);
+  return detail::choose_from<0>(cursor, cursor.position(), openings, openings.matched);
+}
+
+ParseResult<HumanDateExpr> HumanDateParserBrazillianPortugueseParser::scan_at(TextCursor& cursor) const {
+  const std::string_view rest = cursor.rest();
+  const detail::Openings& openings = detail::kOpeningTrie.walk(rest);
+  std::uint32_t tried = openings.matched;
+  if ((tried & detail::kFollowers.need_word) != 0) tried = detail::followed_tables(openings, rest);
+  if (tried == 0) return backtrack();
+  return detail::choose_from<0>(cursor, cursor.position(), openings, tried);
 }
 
 std::uint64_t HumanDateParserBrazillianPortugueseParser::phrase_start_mask(

@@ -18,6 +18,7 @@ namespace datafala::locales::pt_br {
 class HumanDateParserBrazillianPortugueseParser final : public LocaleParser {
  public:
   ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const override;
+  ParseResult<HumanDateExpr> scan_at(TextCursor& cursor) const override;
   bool has_phrase_start_mask() const override { return true; }
   std::uint64_t phrase_start_mask(std::string_view text, std::size_t block_start) const override;
   void phrase_start_masks(std::string_view text, std::size_t block_start, std::uint64_t* out,
