@@ -84,16 +84,20 @@ constexpr Openings<T> plain_openings(std::string_view rest, const std::array<Ope
 
 // What may follow the forms of the opening tables whose rules all go on,
 // past a separator run, to another word ("em" to a count, "próxima" to a
-// weekday): per pair of first characters of that word, the tables that it
-// may follow. A scan drops such a table where its form is followed
+// weekday): by the first three characters of that word, the tables that
+// it may follow. A scan drops such a table where its form is followed
 // otherwise, before any rule is tried; a grammar's parse keeps every
 // table, so that the scans that try every position check these lists.
 //
 // A character is a class: a lower-case ASCII letter, any digit, or
-// anything else (the end of the text, a mark, a byte of another script).
+// anything else (a separator, a mark, a byte of another script, the end
+// of the text).
 struct OpeningFollowers {
   static constexpr std::size_t kClasses = 28;
   static constexpr std::size_t kDigit = 27;
+  // Pairs of first characters that some next word begins with, and one
+  // more for those that none does.
+  static constexpr std::size_t kMaxPairs = 128;
 
   static constexpr std::size_t class_of(char c) {
     if (c >= 'a' && c <= 'z') return 1 + static_cast<std::size_t>(c - 'a');
@@ -102,32 +106,49 @@ struct OpeningFollowers {
   }
 
   std::uint32_t need_word = 0;  // bit t: every rule that opens with table t goes on to a word
-  std::array<std::uint32_t, kClasses * kClasses> may_begin{};
+  // By the first two characters' classes, a row of `third` (0: none).
+  std::array<std::uint8_t, kClasses * kClasses> pair{};
+  // By the third character's class, the tables.
+  std::array<std::array<std::uint32_t, kClasses>, kMaxPairs> third{};
+  std::size_t pairs = 1;
 
-  // A next word that begins as `word` does: its first two characters, or
-  // its one character and then no letter or digit.
+  // A next word that begins as `word` does: its first three characters,
+  // or all of a shorter word and then no letter or digit.
   constexpr void add_word(std::size_t table, std::string_view word) {
-    const std::size_t second = word.size() > 1 ? class_of(word[1]) : 0;
-    allow(table, class_of(word[0]), second);
+    const std::size_t first = class_of(word[0]);
+    if (word.size() == 1) {
+      for (std::size_t c = 0; c < kClasses; ++c) allow(table, first, 0, c);
+    } else {
+      allow(table, first, class_of(word[1]), word.size() == 2 ? 0 : class_of(word[2]));
+    }
   }
   // A count in digits: a digit and then anything.
   constexpr void add_digits(std::size_t table) {
-    for (std::size_t second = 0; second < kClasses; ++second) allow(table, kDigit, second);
+    for (std::size_t second = 0; second < kClasses; ++second) {
+      for (std::size_t c = 0; c < kClasses; ++c) allow(table, kDigit, second, c);
+    }
   }
 
   // Of the tables `matched` whose forms end just before a separator run
-  // and a word that begins with the characters `first` and `second` (0
-  // where the text ends), those that may be followed so.
-  constexpr std::uint32_t followed_by(std::uint32_t matched, char first, char second) const {
-    return matched & (~need_word | may_begin[class_of(first) * kClasses + class_of(second)]);
+  // and a word that begins with the characters `first`, `second` and
+  // `third_char` (0 past the end of the text), those that may be followed
+  // so.
+  constexpr std::uint32_t followed_by(std::uint32_t matched, char first, char second, char third_char) const {
+    const std::size_t row = pair[class_of(first) * kClasses + class_of(second)];
+    return matched & (~need_word | third[row][class_of(third_char)]);
   }
   // Those that may end where no separator run and word follow.
   constexpr std::uint32_t unfollowed(std::uint32_t matched) const { return matched & ~need_word; }
 
  private:
-  constexpr void allow(std::size_t table, std::size_t first, std::size_t second) {
+  constexpr void allow(std::size_t table, std::size_t first, std::size_t second, std::size_t third_class) {
     need_word |= std::uint32_t{1} << table;
-    may_begin[first * kClasses + second] |= std::uint32_t{1} << table;
+    std::uint8_t& row = pair[first * kClasses + second];
+    if (row == 0) {
+      if (pairs == kMaxPairs) throw "more pairs of first characters than kMaxPairs: raise it";
+      row = static_cast<std::uint8_t>(pairs++);
+    }
+    third[row][third_class] |= std::uint32_t{1} << table;
   }
 };
 

@@ -134,22 +134,33 @@ constexpr std::array<WalkByte, 256> kWalkBytes = [] {
 std::uint32_t followed_at(std::string_view text, std::size_t pos, std::uint32_t matched) {
   const std::size_t run = pos < text.size() ? folding::separators_at(text, pos) : 0;
   if (run == 0 || pos + run >= text.size()) return kEverydayFollowers.unfollowed(matched);
-  const std::size_t at = pos + run;
-  const folding::Folded first = folding::fold_at(text, at);
-  const char second = at + first.length < text.size() ? folding::fold_at(text, at + first.length).c : 0;
-  return kEverydayFollowers.followed_by(matched, first.c, second);
+  std::size_t at = pos + run;
+  char folded[3] = {0, 0, 0};
+  for (std::size_t k = 0; k < 3 && at < text.size(); ++k) {
+    const folding::Folded f = folding::fold_at(text, at);
+    folded[k] = f.c;
+    at += f.length;
+  }
+  return kEverydayFollowers.followed_by(matched, folded[0], folded[1], folded[2]);
 }
 
 // Whether the digits at `pos` go on as a phrase that opens with digits
-// may: to a date's mark and a digit ("17/3", "1-3-2025", "1.3.2025"), to
-// an indicator ("2ª", "6a", "1º", "1o", "1°"), or to a word that
-// kEverydayFollowers lets follow digits ("3 dias", "17 de março").
+// may: to a date's mark and a digit ("17/3"; with "-" or "." the year
+// too, "1-3-2025", "1.3.2025"), to an indicator ("2ª", "6a", "1º", "1o",
+// "1°"), or to a word that kEverydayFollowers lets follow digits ("3
+// dias", "17 de março").
 bool digits_followed(std::string_view text, std::size_t pos) {
+  const auto digit_at = [text](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
   std::size_t end = pos;
-  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  while (digit_at(end)) ++end;
   if (end == text.size()) return false;
   const auto b = static_cast<unsigned char>(text[end]);
-  if (b == '/' || b == '-' || b == '.') return end + 1 < text.size() && text[end + 1] >= '0' && text[end + 1] <= '9';
+  if (b == '/') return digit_at(end + 1);
+  if (b == '-' || b == '.') {
+    std::size_t month = end + 1;
+    while (digit_at(month) && month - end <= 2) ++month;
+    return month > end + 1 && month < text.size() && text[month] == text[end] && digit_at(month + 1);
+  }
   if (b == 'a' || b == 'A' || b == 'o' || b == 'O' || b == 0xC2) return true;
   return followed_at(text, end, opens(kOpenDigit)) != 0;
 }

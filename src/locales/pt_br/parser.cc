@@ -47,7 +47,8 @@ std::uint32_t followed_tables(const Openings& openings, std::string_view rest) {
     const std::size_t form_end = at;
     while (at < rest.size() && is_separator_byte(static_cast<unsigned char>(rest[at]))) ++at;
     if (at == form_end || at == rest.size()) continue;
-    kept |= kFollowers.followed_by(std::uint32_t{1} << t, rest[at], at + 1 < rest.size() ? rest[at + 1] : '\0');
+    const auto at_or_end = [rest](std::size_t i) { return i < rest.size() ? rest[i] : '\0'; };
+    kept |= kFollowers.followed_by(std::uint32_t{1} << t, rest[at], at_or_end(at + 1), at_or_end(at + 2));
   }
   return kept;
 }
