@@ -60,6 +60,8 @@ bool scan_every_position(std::string_view input, const Grammar& grammar, Found&&
 // The same scan, trying only the positions that the grammar's masks let
 // through, 64 at a time; at every other position, and at the end of the
 // text, the grammar would fail with Backtrack, which the scan discards.
+// There it asks `scan_at`, which may turn a position away sooner than
+// `parse_at` would; the scan above, with `parse_at`, is what it must match.
 template <bool kWholeWords, class Grammar, class Found>
 bool scan_masked(std::string_view input, const Grammar& grammar, Found&& found) {
   TextCursor cursor(input);
