@@ -65,6 +65,7 @@ help:
 	@echo 'make bench         benchmarks against peers; writes bench/results.md (BENCH_ARGS=--quick)'
 	@echo 'make fuzz          libFuzzer targets under ASan+UBSan for FUZZ_SECONDS each'
 	@echo 'make fuzz-smoke    replay the fuzz corpus, then a short fuzz run of each target'
+	@echo 'make fuzz-merge    after long runs: add what adds coverage to fuzz/corpus (FUZZ_TARGETS)'
 	@echo 'make asan-ctest    the C++ tests under ASan+UBSan (preset asan-ubsan), but the slow sweep'
 	@echo 'make sanitize      pytest against the module built with ASan+UBSan'
 	@echo 'make packaging-test, make readme-test, make cpp-example, make leak-check'

@@ -2,6 +2,8 @@
 #
 #   make fuzz         build the libFuzzer targets (clang, ASan + UBSan) and run
 #                     each for FUZZ_SECONDS, one after another
+#   make fuzz-merge   add to fuzz/corpus/<target> what the runs found that
+#                     adds coverage (-merge=1)
 #   make fuzz-smoke   replay fuzz/corpus and fuzz/regressions through every
 #                     target (default compiler, ASan + UBSan), then fuzz each
 #                     target for FUZZ_SMOKE_SECONDS; part of `make test`
@@ -19,6 +21,9 @@ FUZZ_SMOKE_SECONDS ?= 7
 FUZZ_TARGETS ?=
 FUZZ_ARGS ?=
 export FUZZ_ARGS
+# Set (e.g. FUZZ_CROSS_FEED=1): each target also reads the other targets' corpora.
+FUZZ_CROSS_FEED ?=
+export FUZZ_CROSS_FEED
 # clang 14 and its runtime libraries (libFuzzer, the sanitizers).
 FUZZ_SYSTEM_PACKAGES := clang-14 libclang-rt-14-dev
 
@@ -40,6 +45,11 @@ fuzz-build: fuzz-system-packages venv-tools
 .PHONY: fuzz
 fuzz: fuzz-build
 	$(fuzz_sh) run $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+
+# After a campaign: what adds coverage to fuzz/corpus/<target>, moved in.
+.PHONY: fuzz-merge
+fuzz-merge: fuzz-build
+	$(fuzz_sh) merge $(FUZZ_TARGETS)
 
 .PHONY: fuzz-replay
 fuzz-replay: venv-tools

@@ -3,6 +3,8 @@
 #
 #   tools/fuzz.sh build                    libFuzzer targets in build/fuzz/libfuzzer (clang, ASan + UBSan)
 #   tools/fuzz.sh run SECONDS [TARGET...]  run each target (all by default) for SECONDS, one at a time
+#   tools/fuzz.sh merge [TARGET...]        add to fuzz/corpus/<target> the inputs of the working
+#                                          corpus that add coverage to it (-merge=1), after a campaign
 #   tools/fuzz.sh replay                   build the replay executables with the default compiler
 #                                          (ASan + UBSan) in build/fuzz/replay and run them over
 #                                          fuzz/corpus/<target> and fuzz/regressions/<target>
@@ -13,8 +15,12 @@
 # per target (executions, corpus size, findings) to build/fuzz/summary.txt.
 # Each target runs in one process (no -jobs/-workers: the machine is
 # shared). It exits 1 when any target found something. Extra libFuzzer flags come from
-# FUZZ_ARGS (space-separated, e.g. FUZZ_ARGS='-max_len=1024'); the compiler
+# FUZZ_ARGS (space-separated, e.g. FUZZ_ARGS='-max_len=1024', or '-runs=50000000' to stop
+# a target at that many executions if SECONDS have not passed); the compiler
 # from FUZZ_CXX (default clang++-14). cmake and ninja are looked up on PATH.
+# With FUZZ_CROSS_FEED=1 each target also reads every other target's seeds and
+# working corpus, as a campaign's later targets start from the earlier ones'
+# findings; it still writes only to its own working corpus.
 #
 # `replay` can build for another machine and run there through an emulator:
 # FUZZ_REPLAY_BUILD names its build directory (default build/fuzz/replay),
@@ -100,7 +106,7 @@ cmd_run() {
   local targets=("$@")
   [ "${#targets[@]}" -eq 0 ] && targets=("${targets_all[@]}")
   sanitizer_environment
-  local summary="$fuzz_dir/summary.txt" failed=() target log corpus artifacts rc execs inputs
+  local summary="$fuzz_dir/summary.txt" failed=() target log corpus artifacts rc execs inputs seeds other d
   mkdir -p "$fuzz_dir"
   : >"$summary"
   # shellcheck disable=SC2206  # FUZZ_ARGS is split on spaces on purpose
@@ -111,9 +117,18 @@ cmd_run() {
     artifacts="$fuzz_dir/artifacts/$target"
     log="$fuzz_dir/logs/$target.log"
     mkdir -p "$corpus" "$artifacts" "$(dirname "$log")"
+    seeds=("fuzz/corpus/$target")
+    if [ -n "${FUZZ_CROSS_FEED:-}" ]; then
+      for other in "${targets_all[@]}"; do
+        [ "$other" = "$target" ] && continue
+        for d in "fuzz/corpus/$other" "$fuzz_dir/corpus/$other"; do
+          [ -d "$d" ] && seeds+=("$d")
+        done
+      done
+    fi
     echo "== fuzzing $target for ${seconds}s (log: $log)"
     rc=0
-    "$fuzz_build/fuzz/$target" "$corpus" "fuzz/corpus/$target" \
+    "$fuzz_build/fuzz/$target" "$corpus" "${seeds[@]}" \
       -max_total_time="$seconds" -max_len=4096 -timeout=10 \
       -dict=fuzz/pt_br.dict -print_final_stats=1 \
       -artifact_prefix="$artifacts/" "${extra[@]}" >"$log" 2>&1 || rc=$?
@@ -134,12 +149,28 @@ cmd_run() {
   fi
 }
 
+cmd_merge() {
+  local targets=("$@") target before
+  [ "${#targets[@]}" -eq 0 ] && targets=("${targets_all[@]}")
+  sanitizer_environment
+  for target in "${targets[@]}"; do
+    [ -x "$fuzz_build/fuzz/$target" ] || { echo "error: no fuzz target $target; run tools/fuzz.sh build" >&2; exit 1; }
+    [ -d "$fuzz_dir/corpus/$target" ] || continue
+    mkdir -p "fuzz/corpus/$target" "$fuzz_dir/logs"
+    before="$(find "fuzz/corpus/$target" -type f | wc -l)"
+    "$fuzz_build/fuzz/$target" -merge=1 -max_len=4096 "fuzz/corpus/$target" "$fuzz_dir/corpus/$target" \
+      >"$fuzz_dir/logs/$target.merge.log" 2>&1
+    echo "$target: seeds $before -> $(find "fuzz/corpus/$target" -type f | wc -l)"
+  done
+}
+
 case "${1:-}" in
   build) cmd_build ;;
   replay) cmd_replay ;;
   run) shift; cmd_run "$@" ;;
+  merge) shift; cmd_merge "$@" ;;
   *)
-    echo "usage: $0 build | run SECONDS [TARGET...] | replay" >&2
+    echo "usage: $0 build | run SECONDS [TARGET...] | merge [TARGET...] | replay" >&2
     exit 2
     ;;
 esac
