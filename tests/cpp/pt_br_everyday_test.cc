@@ -90,10 +90,20 @@ TEST(EverydayTables, Negatives) {
 
 // Texts made of the tables' texts, words and noise: the fast scan, which
 // tries only the positions the start filter lets through, finds what the
-// plain scan that tries every position finds, in both modes.
+// plain scan that tries every position finds, in both modes. The filter
+// reads the separator after an opening word that must go on to another,
+// so the tables' texts come with each kind of separator too.
 TEST(EverydayScan, FastScanAgreesWithEveryPosition) {
   std::vector<std::string> pieces;
-  for (const std::string& line : table_lines("everyday.tsv")) pieces.push_back(unescape(split(line, "\t")[2]));
+  for (const std::string& line : table_lines("everyday.tsv")) {
+    const std::string text = unescape(split(line, "\t")[2]);
+    pieces.push_back(text);
+    for (const char* separator : {"\u00a0", "\t", "\r\n", "  "}) {
+      std::string spaced;
+      for (const char c : text) spaced += c == ' ' ? std::string(separator) : std::string(1, c);
+      if (spaced != text) pieces.push_back(spaced);
+    }
+  }
   for (const std::string& line : table_lines("everyday_negatives.txt")) pieces.push_back(unescape(line));
   for (const char* noise : {"\u00e9", "\U0001F600", "\xff", "\xc3", "\xe2\x82", "x", "1", "/", "\u00a0", "\n"}) {
     pieces.emplace_back(noise);

@@ -334,15 +334,21 @@ TEST(PhraseStarts, Edges) {
   EXPECT_EQ(next_phrase_start("xseg", 2), 4u);
   EXPECT_EQ(next_phrase_start("xseg", 4), 4u);
   EXPECT_EQ(next_phrase_start("xxem", 0), 4u);  // "em" needs its separator
-  EXPECT_EQ(next_phrase_start("xxem ", 0), 2u);
-  EXPECT_EQ(next_phrase_start("xxem\t", 0), 2u);
+  EXPECT_EQ(next_phrase_start("xxem 3", 0), 2u);
+  EXPECT_EQ(next_phrase_start("xxem\t3", 0), 2u);
+  EXPECT_EQ(next_phrase_start("xxem  3", 0), 2u);  // the separator run goes on
   EXPECT_EQ(next_phrase_start("xxemx", 0), 5u);
+  // After "em" and a separator, a count must begin: no count begins with a
+  // capital, and the end of the text ends none.
+  EXPECT_EQ(next_phrase_start("xxem X", 0), 6u);
+  EXPECT_EQ(next_phrase_start("xxem ", 0), 5u);
   EXPECT_EQ(next_phrase_start("\u00e7\u00e3o pr\u00f3", 0), 6u);  // a near miss still passes
   EXPECT_FALSE(may_start_phrase("Hoje", 0));
   EXPECT_FALSE(may_start_phrase("ho", 0));
   EXPECT_TRUE(may_start_phrase("hoje", 0));
   EXPECT_TRUE(may_start_phrase("seg", 0));  // a whole form at the end of the text
-  EXPECT_TRUE(may_start_phrase("em ", 0));
+  EXPECT_TRUE(may_start_phrase("em 3", 0));
+  EXPECT_TRUE(may_start_phrase("em dez", 0));
   // A longer form cut short by the end of the text passes only as far as
   // the filter looks.
   EXPECT_EQ(may_start_phrase("hoj", 0), kFilterBytes == 3);

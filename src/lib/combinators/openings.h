@@ -99,11 +99,15 @@ struct OpeningFollowers {
   // more for those that none does.
   static constexpr std::size_t kMaxPairs = 128;
 
-  static constexpr std::size_t class_of(char c) {
-    if (c >= 'a' && c <= 'z') return 1 + static_cast<std::size_t>(c - 'a');
-    if (c >= '0' && c <= '9') return kDigit;
-    return 0;
-  }
+  // By a table, not by comparisons: the scan asks at candidates whose next
+  // characters are letters, digits and marks in no order a branch predicts.
+  static constexpr std::array<std::uint8_t, 256> kClassOf = [] {
+    std::array<std::uint8_t, 256> c{};
+    for (char l = 'a'; l <= 'z'; ++l) c[static_cast<unsigned char>(l)] = static_cast<std::uint8_t>(1 + (l - 'a'));
+    for (char d = '0'; d <= '9'; ++d) c[static_cast<unsigned char>(d)] = kDigit;
+    return c;
+  }();
+  static constexpr std::size_t class_of(char c) { return kClassOf[static_cast<unsigned char>(c)]; }
 
   std::uint32_t need_word = 0;  // bit t: every rule that opens with table t goes on to a word
   // By the first two characters' classes, a row of `third` (0: none).
@@ -139,6 +143,20 @@ struct OpeningFollowers {
   }
   // Those that may end where no separator run and word follow.
   constexpr std::uint32_t unfollowed(std::uint32_t matched) const { return matched & ~need_word; }
+
+  // The classes (a bit each) of the first characters that a next word
+  // after a form of `table` may begin with.
+  constexpr std::uint32_t first_classes(std::size_t table) const {
+    std::uint32_t classes = 0;
+    for (std::size_t first = 0; first < kClasses; ++first) {
+      for (std::size_t second = 0; second < kClasses; ++second) {
+        for (const std::uint32_t tables : third[pair[first * kClasses + second]]) {
+          if ((tables >> table) & 1u) classes |= std::uint32_t{1} << first;
+        }
+      }
+    }
+    return classes;
+  }
 
  private:
   constexpr void allow(std::size_t table, std::size_t first, std::size_t second, std::size_t third_class) {
@@ -218,7 +236,8 @@ struct OpeningTrie {
   // next[node][class] as offsets into this flat array (node * kClasses), so
   // that a step is one addition and one load.
   std::array<std::uint16_t, (N + 1) * kClasses> step{};
-  std::array<Openings<T>, N + 1> reached{};
+  // By node, then by the stop of each node (see walk_step).
+  std::array<Openings<T>, 2 * (N + 1)> reached{};
   // The tables some of whose forms end at the node itself, not above it.
   std::array<std::uint32_t, N + 1> ends{};
 
@@ -267,18 +286,44 @@ struct OpeningTrie {
         if (ends_here[k].has(t)) reached[k].set(t, ends_here[k].form[t], depth[k]);
       }
     }
+    make_stops();
   }
+
+  // The first steps of a walk are taken without a branch: a scan walks
+  // from positions where most walks stop within them, at a depth no branch
+  // predicts.
+  static constexpr std::size_t kBranchFreeSteps = 4;
 
   // The openings at the start of `rest`.
   const Openings<T>& walk(std::string_view rest) const {
     const auto* p = reinterpret_cast<const unsigned char*>(rest.data());
-    std::size_t at = 0;  // node * kClasses
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-      const std::size_t child = step[at + byte_class[p[i]]];
-      if (child == 0) break;
-      at = child;
+    std::size_t at = 0;  // a node or a stop, times kClasses
+    std::size_t i = 0;
+    if (rest.size() >= kBranchFreeSteps) {
+      for (; i < kBranchFreeSteps; ++i) at = walk_step[at + byte_class[p[i]]];
     }
+    for (; i < rest.size() && at < kStops; ++i) at = walk_step[at + byte_class[p[i]]];
     return reached[at / kClasses];
+  }
+
+ private:
+  // The walk's steps: `step`, but where a node has no edge the step goes
+  // to that node's stop, N + 1 nodes further on, which every step leaves
+  // where it is and whose openings are the node's.
+  static constexpr std::size_t kStops = (N + 1) * kClasses;
+  static_assert(2 * kStops <= 65536, "the opening trie's walk steps are 16-bit offsets");
+  std::array<std::uint16_t, 2 * kStops> walk_step{};
+
+  constexpr void make_stops() {
+    for (std::size_t n = 0; n <= N; ++n) {
+      const std::size_t stop = kStops + n * kClasses;
+      for (std::size_t c = 0; c < kClasses; ++c) {
+        const std::uint16_t child = step[n * kClasses + c];
+        walk_step[n * kClasses + c] = child != 0 ? child : static_cast<std::uint16_t>(stop);
+        walk_step[stop + c] = static_cast<std::uint16_t>(stop);
+      }
+      reached[N + 1 + n] = reached[n];
+    }
   }
 };
 

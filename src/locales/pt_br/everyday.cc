@@ -38,15 +38,42 @@ ParseResult<DayExpr> choose_from(TextCursor& cursor, std::size_t start, std::uin
 // without them. A form whose characters end before that lets any byte
 // follow (a non-word character or the end of the text); so does a
 // separator run, which may be longer than one byte.
+// A form of a table that kEverydayFollowers says must go on to a word is
+// followed by a separator run and then, where the filter still reads, by
+// that word's first character (or more of the run). The digits are
+// left alone: a date's marks and the indicators follow them too.
 struct Spellings {
   FilterClasses f;
   std::size_t group = 0;
+  std::uint32_t next = 0;  // the classes of OpeningFollowers the next word may begin with
+
+  // A separator's first byte at `pos`, and with `next` what follows it.
+  constexpr void separator_then_word(NibbleSets& sets, std::size_t pos) {
+    for (const unsigned char b : {' ', '\t', '\n', '\r', '\xc2'}) sets.add(pos, b | 0x20);
+    if (pos + 1 >= kFilterBytes) return;
+    for (const unsigned char b : {' ', '\t', '\n', '\r', '\xc2', '\xa0'}) sets.add(pos + 1, b | 0x20);
+    if ((next & 1u) != 0) {  // a character of no class may begin it: any byte
+      sets.add_every_byte(pos + 1);
+    } else {
+      for (unsigned b = 0; b < 128; ++b) {
+        if ((next >> OpeningFollowers::class_of(static_cast<char>(folding::ascii_lower(static_cast<unsigned char>(b))))) & 1u) {
+          sets.add(pos + 1, static_cast<unsigned char>(b | 0x20));
+        }
+      }
+      sets.add(pos + 1, 0xC3 | 0x20);  // a letter with an accent, whichever it is
+    }
+    for (std::size_t p = pos + 2; p < kFilterBytes; ++p) sets.add_every_byte(p);
+  }
 
   // The characters of `form` from byte k at byte position `pos` of a spelling.
   constexpr void spell(std::string_view form, std::size_t k, std::size_t pos) {
     if (pos >= kFilterBytes) return;
     NibbleSets& sets = f.sets[group];
     if (k == form.size()) {
+      if (next != 0) {
+        separator_then_word(sets, pos);
+        return;
+      }
       for (std::size_t p = pos; p < kFilterBytes; ++p) sets.add_every_byte(p);
       return;
     }
@@ -71,7 +98,10 @@ struct Spellings {
   }
 
   constexpr Spellings() {
-    for (const OpeningTable& table : kEverydayOpeningsWritten) {
+    for (std::size_t t = 0; t < kOpeningTableCount; ++t) {
+      const OpeningTable& table = kEverydayOpeningsWritten[t];
+      next = t != kOpenDigit && ((kEverydayFollowers.need_word >> t) & 1u) != 0 ? kEverydayFollowers.first_classes(t)
+                                                                                 : 0;
       for (std::size_t i = 0; i < table.count; ++i) {
         // Grouped by their first two characters folded, the digits
         // together.

@@ -78,11 +78,17 @@ struct NibbleSets {
     }
     return m;
   }
-  // How many byte strings of kFilterBytes the class lets through.
-  constexpr std::uint64_t passed() const {  // at most 2^32
+  // How many byte strings of kFilterBytes the class lets through, of
+  // those made of the bytes prose is mostly made of: lower-case letters
+  // (0x61 to 0x7A), a space and a comma (0x20, 0x2C).
+  constexpr std::uint64_t passed() const {  // at most 28^4
     std::uint64_t n = 1;
     for (std::size_t p = 0; p < kFilterBytes; ++p) {
-      n *= static_cast<std::uint64_t>(std::popcount(low[p])) * static_cast<std::uint64_t>(std::popcount(high[p]));
+      const auto has_high = [&](unsigned h) { return (high[p] >> h) & 1u; };
+      const auto has_low = [&](unsigned l) { return (low[p] >> l) & 1u; };
+      n *= static_cast<std::uint64_t>(has_high(6) * std::popcount(static_cast<unsigned>(low[p] & 0xFFFEu)) +
+                                      has_high(7) * std::popcount(static_cast<unsigned>(low[p] & 0x07FFu)) +
+                                      has_high(2) * (has_low(0) + has_low(0xC)));
     }
     return n;
   }
@@ -96,9 +102,15 @@ struct FilterClasses {
   std::size_t groups = 0;  // distinct pairs
   std::size_t classes = 0;
 
+  // With `followers`, the byte after a form and one separator byte is
+  // also tested, for the tables that must go on to a word: it begins that
+  // word, or the separator run goes on.
   template <std::size_t T>
-  constexpr explicit FilterClasses(const std::array<OpeningTable, T>& tables) {
-    for (const OpeningTable& table : tables) {
+  constexpr explicit FilterClasses(const std::array<OpeningTable, T>& tables,
+                                   const OpeningFollowers* followers = nullptr) {
+    for (std::size_t t = 0; t < T; ++t) {
+      const OpeningTable& table = tables[t];
+      const bool word_follows = followers != nullptr && ((followers->need_word >> t) & 1u) != 0;
       for (std::size_t i = 0; i < table.count; ++i) {
         const std::string_view form = table.forms[i];
         if (form.size() < 2) continue;  // refused by forms_fill_the_filter_bytes
@@ -111,6 +123,8 @@ struct FilterClasses {
           } else if (p == form.size() && table.separator_follows) {
             sets[g].add(p, ' ');
             sets[g].add(p, '\t');
+          } else if (p == form.size() + 1 && table.separator_follows && word_follows) {
+            add_word_start(sets[g], p, followers->first_classes(t));
           } else {
             sets[g].add_every_byte(p);
           }
@@ -118,6 +132,22 @@ struct FilterClasses {
       }
     }
     merge();
+  }
+
+  // A separator, or the first byte of a word whose first character is of
+  // one of `classes` (OpeningFollowers' classes), at `position`.
+  static constexpr void add_word_start(NibbleSets& sets, std::size_t position, std::uint32_t classes) {
+    if ((classes & 1u) != 0) {  // a character of no class may begin it: any byte
+      sets.add_every_byte(position);
+      return;
+    }
+    sets.add(position, ' ');
+    sets.add(position, '\t');
+    for (unsigned b = 0; b < 128; ++b) {
+      if ((classes >> OpeningFollowers::class_of(static_cast<char>(b))) & 1u) {
+        sets.add(position, static_cast<unsigned char>(b));
+      }
+    }
   }
 
   // Groups filled in by the caller; merge() then makes the classes.
@@ -227,7 +257,7 @@ static_assert(forms_begin_with_ascii(kOpeningTables),
               "an opening form begins with a non-ASCII byte: the filter's candidates would no longer "
               "be single-byte characters, which the text scan relies on to step past a miss");
 
-inline constexpr NibbleClasses kNibbleClasses = nibble_classes(FilterClasses(kOpeningTables));
+inline constexpr NibbleClasses kNibbleClasses = nibble_classes(FilterClasses(kOpeningTables, &kFollowers));
 
 // The classes that let every byte through at a position: what a position
 // past the end of the text passes.
