@@ -102,15 +102,15 @@ struct FilterClasses {
   std::size_t groups = 0;  // distinct pairs
   std::size_t classes = 0;
 
-  // With `followers`, the byte after a form and one separator byte is
-  // also tested, for the tables that must go on to a word: it begins that
+  // For the tables that `followers` says must go on to a word, the byte
+  // after a form and one separator byte is also tested: it begins that
   // word, or the separator run goes on.
   template <std::size_t T>
   constexpr explicit FilterClasses(const std::array<OpeningTable, T>& tables,
-                                   const OpeningFollowers* followers = nullptr) {
+                                   const OpeningFollowers& followers = OpeningFollowers{}) {
     for (std::size_t t = 0; t < T; ++t) {
       const OpeningTable& table = tables[t];
-      const bool word_follows = followers != nullptr && ((followers->need_word >> t) & 1u) != 0;
+      const bool word_follows = ((followers.need_word >> t) & 1u) != 0;
       for (std::size_t i = 0; i < table.count; ++i) {
         const std::string_view form = table.forms[i];
         if (form.size() < 2) continue;  // refused by forms_fill_the_filter_bytes
@@ -124,7 +124,7 @@ struct FilterClasses {
             sets[g].add(p, ' ');
             sets[g].add(p, '\t');
           } else if (p == form.size() + 1 && table.separator_follows && word_follows) {
-            add_word_start(sets[g], p, followers->first_classes(t));
+            add_word_start(sets[g], p, followers.first_classes(t));
           } else {
             sets[g].add_every_byte(p);
           }
@@ -257,7 +257,7 @@ static_assert(forms_begin_with_ascii(kOpeningTables),
               "an opening form begins with a non-ASCII byte: the filter's candidates would no longer "
               "be single-byte characters, which the text scan relies on to step past a miss");
 
-inline constexpr NibbleClasses kNibbleClasses = nibble_classes(FilterClasses(kOpeningTables, &kFollowers));
+inline constexpr NibbleClasses kNibbleClasses = nibble_classes(FilterClasses(kOpeningTables, kFollowers));
 
 // The classes that let every byte through at a position: what a position
 // past the end of the text passes.
