@@ -52,16 +52,8 @@ struct Spellings {
     for (const unsigned char b : {' ', '\t', '\n', '\r', '\xc2'}) sets.add(pos, b | 0x20);
     if (pos + 1 >= kFilterBytes) return;
     for (const unsigned char b : {' ', '\t', '\n', '\r', '\xc2', '\xa0'}) sets.add(pos + 1, b | 0x20);
-    if ((next & 1u) != 0) {  // a character of no class may begin it: any byte
-      sets.add_every_byte(pos + 1);
-    } else {
-      for (unsigned b = 0; b < 128; ++b) {
-        if ((next >> OpeningFollowers::class_of(static_cast<char>(folding::ascii_lower(static_cast<unsigned char>(b))))) & 1u) {
-          sets.add(pos + 1, static_cast<unsigned char>(b | 0x20));
-        }
-      }
-      sets.add(pos + 1, 0xC3 | 0x20);  // a letter with an accent, whichever it is
-    }
+    FilterClasses::add_word_initials(sets, pos + 1, next);
+    sets.add(pos + 1, 0xC3 | 0x20);  // a letter with an accent, whichever it is
     for (std::size_t p = pos + 2; p < kFilterBytes; ++p) sets.add_every_byte(p);
   }
 

@@ -137,12 +137,20 @@ struct FilterClasses {
   // A separator, or the first byte of a word whose first character is of
   // one of `classes` (OpeningFollowers' classes), at `position`.
   static constexpr void add_word_start(NibbleSets& sets, std::size_t position, std::uint32_t classes) {
-    if ((classes & 1u) != 0) {  // a character of no class may begin it: any byte
+    sets.add(position, ' ');
+    sets.add(position, '\t');
+    add_word_initials(sets, position, classes);
+  }
+
+  // The bytes that begin a character of one of `classes` (OpeningFollowers'
+  // classes): lower-case letters and digits, or every byte for the class
+  // of other characters. A filter that ORs 0x20 into each byte reads the
+  // capitals as these too.
+  static constexpr void add_word_initials(NibbleSets& sets, std::size_t position, std::uint32_t classes) {
+    if ((classes & 1u) != 0) {
       sets.add_every_byte(position);
       return;
     }
-    sets.add(position, ' ');
-    sets.add(position, '\t');
     for (unsigned b = 0; b < 128; ++b) {
       if ((classes >> OpeningFollowers::class_of(static_cast<char>(b))) & 1u) {
         sets.add(position, static_cast<unsigned char>(b));
