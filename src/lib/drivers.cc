@@ -2,10 +2,11 @@
 
 #include <bit>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 
 #include "combinators/primitives.h"
-#include "phrase_candidates.h"
+#include "masked_scan.h"
 #include "word_characters.h"
 
 namespace datafala {
@@ -58,43 +59,45 @@ bool scan_every_position(std::string_view input, const Grammar& grammar, Found&&
 }
 
 // The same scan, trying only the positions that the grammar's masks let
-// through, 64 at a time; at every other position, and at the end of the
-// text, the grammar would fail with Backtrack, which the scan discards.
-// There it asks `scan_at`, which may turn a position away sooner than
-// `parse_at` would; the scan above, with `parse_at`, is what it must match.
+// through (masked_scan.h). There it asks `scan_at`, which may turn a
+// position away sooner than `parse_at` would; the scan above, with
+// `parse_at`, is what it must match.
 template <bool kWholeWords, class Grammar, class Found>
 bool scan_masked(std::string_view input, const Grammar& grammar, Found&& found) {
+  using Expr = typename std::remove_cvref_t<decltype(grammar.scan_at(std::declval<TextCursor&>()))>::value_type;
   TextCursor cursor(input);
-  detail::PhraseCandidates candidates(input, grammar, kWholeWords);
-  std::size_t iteration_start = 0;  // where the current search began
-  std::size_t pos = 0;              // the next position to consider
-  for (;;) {
-    pos = candidates.next(pos);
-    if (pos >= input.size()) return true;
-    if (kWholeWords && word_character_before(input, pos)) {
-      ++pos;
-      continue;
-    }
+  const auto attempt = [&](std::size_t pos, std::size_t& end, Expr& expr) {
     cursor.restore(pos);
     auto result = grammar.scan_at(cursor);
-    if (result) {
-      if (!kWholeWords || !word_character_at(input, cursor.position())) {
-        if (cursor.position() == iteration_start) return false;
-        found(pos, cursor.position(), *result);
-        pos = iteration_start = cursor.position();
-        continue;
-      }
-    } else if (!result.error().is_backtrack()) {
-      return false;
-    }
-    ++pos;  // the candidate begins a character: the next one begins past this byte
-  }
+    if (!result) return result.error().is_backtrack() ? detail::Attempt::kMiss : detail::Attempt::kDrop;
+    end = cursor.position();
+    expr = std::move(*result);
+    return detail::Attempt::kFound;
+  };
+  return detail::scan_candidates<kWholeWords, Expr>(input, grammar, attempt, found);
 }
+
+// A scan's `found` as the sink of a grammar that scans itself.
+template <class Found>
+class SinkOf final : public PhraseSink {
+ public:
+  explicit SinkOf(Found& found) : found_(found) {}
+  void found(std::size_t start, std::size_t end, const HumanDateExpr& expr) override { found_(start, end, expr); }
+
+ private:
+  Found& found_;
+};
 
 template <bool kWholeWords, class Grammar, class Found>
 bool scan(std::string_view input, const Grammar& grammar, bool every_position, Found&& found) {
   if (every_position || !grammar.has_phrase_start_mask()) {
     return scan_every_position<kWholeWords>(input, grammar, found);
+  }
+  if constexpr (std::is_same_v<Grammar, LocaleParser>) {
+    if (grammar.has_own_scan()) {
+      SinkOf<std::remove_reference_t<Found>> sink(found);
+      return grammar.scan_text(input, kWholeWords, sink);
+    }
   }
   return scan_masked<kWholeWords>(input, grammar, found);
 }

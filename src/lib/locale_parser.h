@@ -61,6 +61,15 @@ class PhraseStarts {
   }
 };
 
+// Takes the phrases of a scan that a grammar runs itself, in text order.
+class PhraseSink {
+ public:
+  virtual void found(std::size_t start, std::size_t end, const HumanDateExpr& expr) = 0;
+
+ protected:
+  ~PhraseSink() = default;
+};
+
 class LocaleParser : public PhraseStarts {
  public:
   virtual ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const = 0;
@@ -68,6 +77,19 @@ class LocaleParser : public PhraseStarts {
   // same phrase wherever parse_at finds one, and elsewhere a Backtrack,
   // perhaps found sooner than parse_at finds it.
   virtual ParseResult<HumanDateExpr> scan_at(TextCursor& cursor) const { return parse_at(cursor); }
+
+  // Whether the grammar runs the masked scan itself (`scan_text`).
+  virtual bool has_own_scan() const { return false; }
+  // The scan over the phrase-start mask's positions (masked_scan.h), with
+  // the grammar's own attempt in place of a call to `scan_at` at each: the
+  // same phrases, handed to `sink`. False when the whole result must be
+  // dropped. Only a grammar whose `has_own_scan` is true has one.
+  virtual bool scan_text(std::string_view text, bool whole_words, PhraseSink& sink) const {
+    (void)text;
+    (void)whole_words;
+    (void)sink;
+    return true;
+  }
 };
 
 }  // namespace datafala

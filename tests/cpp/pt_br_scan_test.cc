@@ -21,6 +21,7 @@
 #include "locales/pt_br/phrase_starts.h"
 #include "pt_br_weekday_forms.h"
 #include "lib/phrase_candidates.h"
+#include "lib/word_characters.h"
 #include "test_support.h"
 
 namespace datafala::locales::pt_br::detail {
@@ -208,9 +209,10 @@ TEST(PtBrEntry, AgreesWithThePlainOrderedChoiceEverywhere) {
   EXPECT_GT(phrases, 1000);  // the texts do hold phrases
 }
 
-// The scan's entry also turns away the openings that kFollowers says no
-// rule goes on from; it must find every phrase the entry finds, ending
-// at the same place, and fail only where the entry fails.
+// The scan's entry runs each rule by its steps instead of its attempt, and
+// turns away the openings that kFollowers says no rule goes on from; it
+// must find every phrase the entry finds, ending at the same place, and
+// fail only where the entry fails.
 TEST(PtBrEntry, TheScansEntryFindsWhatTheEntryFinds) {
   int failures_after_an_opening = 0;
   for (const std::string& text : texts()) {
@@ -323,6 +325,35 @@ TEST(PhraseStarts, MasksOfManyBlocksAreThoseOfEachBlock) {
         }
       }
     }
+  }
+}
+
+// The whole-word masks leave out only positions just after a word
+// character, and keep every other position of the plain masks; the
+// whole-word scan over them finds what the scan of every position finds.
+TEST(PhraseStarts, WholeWordMasksDropOnlyPositionsAfterAWordCharacter) {
+  std::vector<std::string> inputs = texts();
+  for (int pad = 0; pad < 140; pad += 5) {
+    inputs.push_back(std::string(static_cast<std::size_t>(pad), ' ') + "\u00e7seg \u00d7sexta \u00c9hoje 3em " +
+                     std::string(static_cast<std::size_t>(pad % 61), 'a') + "Qua .qua");
+  }
+  for (const std::string& input : inputs) {
+    const ExactCopy copy(input);
+    const std::string_view text = copy.view();
+    for (std::size_t block = 0; block < text.size(); block += 64) {
+      std::uint64_t whole = 0;
+      whole_word_starts_in_blocks(text, block, &whole, 1);
+      const std::uint64_t plain = phrase_starts_in_block(text, block);
+      ASSERT_EQ(whole & ~plain, 0u) << "block " << block << " of " << testing::PrintToString(input);
+      for (std::size_t i = 0; i < 64 && block + i < text.size(); ++i) {
+        if (((plain >> i) & 1u) != 0 && !word_character_before(text, block + i)) {
+          ASSERT_TRUE((whole >> i) & 1u) << "at " << block + i << " of " << testing::PrintToString(input);
+        }
+      }
+    }
+    const ScanOptions whole_words{true};
+    ASSERT_EQ(extract_spans(text, pt_br(), whole_words), extract_spans_reference(text, pt_br(), whole_words))
+        << testing::PrintToString(input);
   }
 }
 

@@ -128,26 +128,37 @@ constexpr WordTable<V, N> word_table(const WordForm<V> (&forms)[N]) {
   return WordTable<V, N>(forms);
 }
 
-// An ordered choice of literals, each yielding its fixed value, over a table
-// in matching order. Every literal fails without moving, so on failure the
-// cursor is where it started and the failure is a plain `Backtrack`.
+namespace detail {
+
+// The entry (into the table's grouped arrays) of the first form in order
+// that `rest` begins with, or N when there is none.
 template <class V, std::size_t N>
-ParseResult<V> match_word(TextCursor& cursor, const WordTable<V, N>& table) {
-  const std::string_view rest = cursor.rest();
-  if (rest.empty()) return backtrack();
+std::size_t first_form(std::string_view rest, const WordTable<V, N>& table) {
+  if (rest.empty()) return N;
   const auto b = static_cast<unsigned char>(rest[0]);
-  const std::uint64_t first8 = detail::load_prefix(rest);
+  const std::uint64_t first8 = load_prefix(rest);
   const std::size_t end = table.bucket_start[b + 1u];
   for (std::size_t k = table.bucket_start[b]; k < end; ++k) {
     if ((first8 & table.head_mask[k]) != table.head[k]) continue;
     const std::size_t n = table.length[k];
     if (rest.size() < n) continue;
-    const WordForm<V>& form = table.forms[table.form_index[k]];
-    if (n > 8 && !detail::begins_with(rest.substr(8), form.text.substr(8))) continue;
-    cursor.advance(n);
-    return form.value;
+    if (n > 8 && !begins_with(rest.substr(8), table.forms[table.form_index[k]].text.substr(8))) continue;
+    return k;
   }
-  return backtrack();
+  return N;
+}
+
+}  // namespace detail
+
+// An ordered choice of literals, each yielding its fixed value, over a table
+// in matching order. Every literal fails without moving, so on failure the
+// cursor is where it started and the failure is a plain `Backtrack`.
+template <class V, std::size_t N>
+ParseResult<V> match_word(TextCursor& cursor, const WordTable<V, N>& table) {
+  const std::size_t k = detail::first_form(cursor.rest(), table);
+  if (k == N) return backtrack();
+  cursor.advance(table.length[k]);
+  return table.forms[table.form_index[k]].value;
 }
 
 // True when no form of `table` comes after a shorter form that begins it,

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "../../lib/combinators/openings.h"
+#include "../../lib/combinators/scan_steps.h"
 #include "../../lib/human_date_expr.h"
 #include "rules.h"
 #include "words.h"
@@ -41,12 +42,18 @@ inline constexpr std::array<OpeningTable, kOpeningTableCount> kOpeningTables = [
   return t;
 }();
 
-// One alternative of the entry choice.
+// One alternative of the entry choice: its attempt with the combinators,
+// which parse runs and whose failures make its report, and its steps for a
+// scan (scan_steps.h), which find the same phrases and nothing else.
 struct Rule {
   std::string_view name;
   std::uint32_t opens_with;  // a bit per opening table
   ParseResult<HumanDateExpr> (*attempt)(TextCursor&, const Openings&);
+  bool (*match)(StepText&, const Openings&, HumanDateExpr&);
 };
+
+template <class RuleSteps, auto kMake>
+inline constexpr auto kMatch = &match_rule<HumanDateExpr, kOpeningTableCount, RuleSteps, kMake>;
 
 template <class T, class Make>
 ParseResult<HumanDateExpr> as_expr(ParseResult<T> result, Make make) {
@@ -58,25 +65,41 @@ inline constexpr Rule kRules[] = {
     {"named_day", opens(kNamedDayWords),
      [](TextCursor& c, const Openings& o) {
        return as_expr(named_day_with(c, o), [](NamedDay d) { return d; });
-     }},
+     },
+     kMatch<Steps<OpeningStep<kNamedDayWords, words::kNamedDays>>,
+            [](const auto& v) -> HumanDateExpr { return std::get<0>(v); }>},
     {"in_n_days", opens(kInNDaysWords),
      [](TextCursor& c, const Openings& o) {
        return as_expr(in_n_days_with(c, o), [](std::uint64_t n) { return InNDays{n}; });
-     }},
+     },
+     kMatch<Steps<OpeningStep<kInNDaysWords, words::kInNDaysOpenings>, SeparatorStep,
+                  CountStep<words::kNumberWords>, SeparatorStep, LiteralStep<words::kDayWord>,
+                  OptionalStep<LiteralStep<words::kPluralMark>>>,
+            [](const auto& v) -> HumanDateExpr { return InNDays{std::get<2>(v)}; }>},
     {"ordinal_weekday_of_month", opens(kOrdinalWords),
      [](TextCursor& c, const Openings& o) {
        return as_expr(ordinal_weekday_of_month_with(c, o), [](OrdinalWeekday w) {
          return OrdinalWeekdayOfMonth{w.month, w.weekday, w.ordinal};
        });
-     }},
+     },
+     kMatch<Steps<OpeningStep<kOrdinalWords, words::kOrdinals>, SeparatorStep, WordStep<words::kWeekdayNames>,
+                  SeparatorStep, LiteralStep<words::kMonthLink>, SeparatorStep, WordStep<words::kMonthNames>>,
+            [](const auto& v) -> HumanDateExpr {
+              return OrdinalWeekdayOfMonth{std::get<6>(v), std::get<2>(v), std::get<0>(v)};
+            }>},
     {"this_week_weekday", opens(kDemonstrativeWords) | opens(kWeekdayWords),
      [](TextCursor& c, const Openings& o) {
        return as_expr(this_week_weekday_with(c, o), [](Weekday w) { return ThisWeekWeekday{w}; });
-     }},
+     },
+     kMatch<Steps<OptionalStep<OpeningStep<kDemonstrativeWords, words::kDemonstratives>, SeparatorStep>,
+                  WordStep<words::kWeekdayNames, kWeekdayWords>>,
+            [](const auto& v) -> HumanDateExpr { return ThisWeekWeekday{std::get<1>(v)}; }>},
     {"next_week_weekday", opens(kNextWeekWords),
      [](TextCursor& c, const Openings& o) {
        return as_expr(next_week_weekday_with(c, o), [](Weekday w) { return NextWeekWeekday{w}; });
-     }},
+     },
+     kMatch<Steps<OpeningStep<kNextWeekWords, words::kNextWords>, SeparatorStep, WordStep<words::kWeekdayNames>>,
+            [](const auto& v) -> HumanDateExpr { return NextWeekWeekday{std::get<2>(v)}; }>},
 };
 
 inline constexpr std::size_t kRuleCount = std::size(kRules);

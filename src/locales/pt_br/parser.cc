@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "../../lib/combinators/primitives.h"
+#include "../../lib/masked_scan.h"
 #include "grammar.h"
 #include "phrase_starts.h"
 
@@ -18,22 +19,19 @@ constexpr OpeningTrieOf<kOpeningTables> kOpeningTrie(kOpeningTables);
 // of whose opening tables matched would fail with a plain Backtrack and
 // leave the cursor at the start, which is also what the choice returns
 // when its last rule fails that way; so such a rule is skipped.
-// A scan skips more: the rules of `tried` only, the opening tables that
-// matched less those that kFollowers rules out here.
 template <std::size_t I>
-ParseResult<HumanDateExpr> choose_from(TextCursor& cursor, std::size_t start, const Openings& openings,
-                                       std::uint32_t tried) {
+ParseResult<HumanDateExpr> choose_from(TextCursor& cursor, std::size_t start, const Openings& openings) {
   constexpr Rule rule = kRules[I];
   if constexpr (I + 1 == kRuleCount) {
-    if ((tried & rule.opens_with) == 0) return backtrack();
+    if ((openings.matched & rule.opens_with) == 0) return backtrack();
     return rule.attempt(cursor, openings);
   } else {
-    if ((tried & rule.opens_with) != 0) {
+    if ((openings.matched & rule.opens_with) != 0) {
       auto result = rule.attempt(cursor, openings);
       if (result || !result.error().is_backtrack()) return result;
       cursor.restore(start);
     }
-    return choose_from<I + 1>(cursor, start, openings, tried);
+    return choose_from<I + 1>(cursor, start, openings);
   }
 }
 
@@ -53,6 +51,50 @@ std::uint32_t followed_tables(const Openings& openings, std::string_view rest) {
   return kept;
 }
 
+// The scan's attempt: the rules of `tried` in order, each by its steps,
+// from the openings at `start`. The first that matches decides.
+template <std::size_t I>
+bool match_from(const char* start, const char* end, const Openings& openings, std::uint32_t tried,
+                std::size_t& length, HumanDateExpr& expr) {
+  constexpr Rule rule = kRules[I];
+  if ((tried & rule.opens_with) != 0) {
+    StepText text{start, start, end};
+    if (rule.match(text, openings, expr)) {
+      length = static_cast<std::size_t>(text.at - start);
+      return true;
+    }
+  }
+  if constexpr (I + 1 < kRuleCount) {
+    return match_from<I + 1>(start, end, openings, tried, length, expr);
+  } else {
+    return false;
+  }
+}
+
+// Whether a phrase begins `rest`, as the scan asks: its length and what
+// it says.
+inline bool match_phrase(std::string_view rest, std::size_t& length, HumanDateExpr& expr) {
+  const Openings& openings = kOpeningTrie.walk(rest);
+  std::uint32_t tried = openings.matched;
+  if ((tried & kFollowers.need_word) != 0) tried = followed_tables(openings, rest);
+  if (tried == 0) return false;
+  return match_from<0>(rest.data(), rest.data() + rest.size(), openings, tried, length, expr);
+}
+
+template <bool kWholeWords>
+bool scan_text_with(const LocaleParser& grammar, std::string_view text, PhraseSink& sink) {
+  const auto attempt = [text](std::size_t pos, std::size_t& end, HumanDateExpr& expr) {
+    std::size_t length = 0;
+    if (!match_phrase(text.substr(pos), length, expr)) return datafala::detail::Attempt::kMiss;
+    end = pos + length;
+    return datafala::detail::Attempt::kFound;
+  };
+  const auto found = [&sink](std::size_t start, std::size_t end, const HumanDateExpr& expr) {
+    sink.found(start, end, expr);
+  };
+  return datafala::detail::scan_candidates<kWholeWords, HumanDateExpr>(text, grammar, attempt, found);
+}
+
 }  // namespace
 
 const Openings& openings_at(std::string_view rest) { return kOpeningTrie.walk(rest); }
@@ -62,16 +104,21 @@ const Openings& openings_at(std::string_view rest) { return kOpeningTrie.walk(re
 ParseResult<HumanDateExpr> HumanDateParserBrazillianPortugueseParser::parse_at(TextCursor& cursor) const {
   const detail::Openings& openings = detail::kOpeningTrie.walk(cursor.rest());
   if (openings.matched == 0) return backtrack();
-  return detail::choose_from<0>(cursor, cursor.position(), openings, openings.matched);
+  return detail::choose_from<0>(cursor, cursor.position(), openings);
 }
 
 ParseResult<HumanDateExpr> HumanDateParserBrazillianPortugueseParser::scan_at(TextCursor& cursor) const {
-  const std::string_view rest = cursor.rest();
-  const detail::Openings& openings = detail::kOpeningTrie.walk(rest);
-  std::uint32_t tried = openings.matched;
-  if ((tried & detail::kFollowers.need_word) != 0) tried = detail::followed_tables(openings, rest);
-  if (tried == 0) return backtrack();
-  return detail::choose_from<0>(cursor, cursor.position(), openings, tried);
+  std::size_t length = 0;
+  HumanDateExpr expr;
+  if (!detail::match_phrase(cursor.rest(), length, expr)) return backtrack();
+  cursor.advance(length);
+  return expr;
+}
+
+bool HumanDateParserBrazillianPortugueseParser::scan_text(std::string_view text, bool whole_words,
+                                                          PhraseSink& sink) const {
+  return whole_words ? detail::scan_text_with<true>(*this, text, sink)
+                     : detail::scan_text_with<false>(*this, text, sink);
 }
 
 std::uint64_t HumanDateParserBrazillianPortugueseParser::phrase_start_mask(
@@ -82,6 +129,13 @@ std::uint64_t HumanDateParserBrazillianPortugueseParser::phrase_start_mask(
 void HumanDateParserBrazillianPortugueseParser::phrase_start_masks(std::string_view text, std::size_t block_start,
                                                                   std::uint64_t* out, std::size_t count) const {
   detail::phrase_starts_in_blocks(text, block_start, out, count);
+}
+
+void HumanDateParserBrazillianPortugueseParser::whole_word_start_masks(std::string_view text,
+                                                                      std::size_t block_start,
+                                                                      std::uint64_t* out,
+                                                                      std::size_t count) const {
+  detail::whole_word_starts_in_blocks(text, block_start, out, count);
 }
 
 }  // namespace datafala::locales::pt_br

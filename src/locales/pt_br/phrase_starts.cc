@@ -254,6 +254,17 @@ void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std
   filter_blocks(kExactFilter, false, text, block_start, out, count);
 }
 
+void whole_word_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
+                                 std::size_t count) {
+#if defined(__aarch64__)
+  // The NEON kernel has no whole-word test, and the scalar one costs more
+  // than the attempts it would spare.
+  filter_blocks(kExactFilter, false, text, block_start, out, count);
+#else
+  filter_blocks(kExactFilter, true, text, block_start, out, count);
+#endif
+}
+
 std::string_view phrase_starts_kernel() {
 #if defined(__x86_64__)
   return kHasAvx2 ? "avx2" : "scalar";

@@ -57,6 +57,11 @@ std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_st
 void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
                              std::size_t count);
 
+// The same masks less, where the vector kernel tests it, the positions just
+// after a word byte that filter_blocks leaves out with `whole_words`.
+void whole_word_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
+                                 std::size_t count);
+
 // Whether a phrase may begin at `pos` (the scalar form of the same test).
 bool may_start_phrase(std::string_view text, std::size_t pos);
 
