@@ -1,13 +1,16 @@
 // The everyday pt-BR grammar: its example and negative tables, the fast
 // scan against the plain one, the skipping of rules by the opening walk,
 // folding, and the resolution of the day expressions it adds.
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "locales/pt_br/everyday_grammar.h"
+#include "locales/pt_br/phrase_starts.h"
 #include "test_support.h"
 
 namespace datafala {
@@ -93,7 +96,10 @@ TEST(EverydayTables, Negatives) {
 // plain scan that tries every position finds, in both modes. The filter
 // reads the separator after an opening word that must go on to another,
 // so the tables' texts come with each kind of separator too.
-TEST(EverydayScan, FastScanAgreesWithEveryPosition) {
+// The examples and the negatives, with their spaces also as other
+// separators, and bytes that are none of them: the pieces that random texts
+// are made of.
+std::vector<std::string> scan_pieces() {
   std::vector<std::string> pieces;
   for (const std::string& line : table_lines("everyday.tsv")) {
     const std::string text = unescape(split(line, "\t")[2]);
@@ -108,19 +114,70 @@ TEST(EverydayScan, FastScanAgreesWithEveryPosition) {
   for (const char* noise : {"\u00e9", "\U0001F600", "\xff", "\xc3", "\xe2\x82", "x", "1", "/", "\u00a0", "\n"}) {
     pieces.emplace_back(noise);
   }
+  return pieces;
+}
+
+std::vector<std::string> random_texts(int count, int most_pieces) {
+  const std::vector<std::string> pieces = scan_pieces();
   std::mt19937 random(20261217);
   std::uniform_int_distribution<std::size_t> pick(0, pieces.size() - 1);
-  std::uniform_int_distribution<int> count(1, 40);
-  for (int round = 0; round < 1500; ++round) {
+  std::uniform_int_distribution<int> length(1, most_pieces);
+  std::vector<std::string> texts;
+  for (int round = 0; round < count; ++round) {
     std::string text;
-    for (int n = count(random); n > 0; --n) {
+    for (int n = length(random); n > 0; --n) {
       text += pieces[pick(random)];
-      text += " .,\n"[random() % 4];
+      // Mostly a separator or a mark, sometimes nothing: a piece then runs
+      // into the next, after a letter or digit or an accented letter.
+      const char* const joints[] = {" ", ".", ",", "\n", ""};
+      text += joints[random() % 5];
     }
+    texts.push_back(std::move(text));
+  }
+  return texts;
+}
+
+TEST(EverydayScan, FastScanAgreesWithEveryPosition) {
+  for (const std::string& text : random_texts(1500, 40)) {
     for (bool whole : {true, false}) {
       EXPECT_EQ(extract_spans(text, everyday(), ScanOptions{whole}),
                 extract_spans_reference(text, everyday(), ScanOptions{whole}))
           << text;
+    }
+  }
+}
+
+// The vector kernel gives, block by block, what the scalar test of each
+// position gives: for both grammars' filters (the everyday one folds case
+// and has sixteen classes), with whole words and without. The text is read
+// from a heap block of exactly its size, so that a sanitizer build reports
+// a read past its end.
+TEST(PhraseStartKernels, AgreeWithTheScalarTest) {
+  using namespace locales::pt_br::detail;
+  using everyday::everyday_start_filter;
+  SCOPED_TRACE("kernel " + std::string(phrase_starts_kernel()));
+  struct Filter {
+    const char* name;
+    const StartFilter& filter;
+  };
+  const Filter filters[] = {{"exact", exact_start_filter()}, {"everyday", everyday_start_filter()}};
+  for (const std::string& input : random_texts(300, 120)) {
+    const std::unique_ptr<char[]> copy(new char[input.size()]);
+    std::memcpy(copy.get(), input.data(), input.size());
+    const std::string_view text(copy.get(), input.size());
+    for (const Filter& f : filters) {
+      for (const bool whole : {false, true}) {
+        for (std::size_t first = 0; first < text.size(); first += 64 * 8) {
+          std::uint64_t fast[8];
+          std::uint64_t slow[8];
+          filter_blocks(f.filter, whole, text, first, fast, 8);
+          scalar_filter_blocks(f.filter, whole, text, first, slow, 8);
+          for (std::size_t k = 0; k < 8; ++k) {
+            ASSERT_EQ(fast[k], slow[k]) << f.name << (whole ? ", whole words" : "") << ", block "
+                                        << first + 64 * k << " of " << testing::PrintToString(input);
+          }
+        }
+      }
     }
   }
 }

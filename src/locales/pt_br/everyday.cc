@@ -252,6 +252,8 @@ std::uint32_t everyday_scan_openings_at(std::string_view text, std::size_t pos) 
   return openings_at<true>(text, pos);
 }
 
+const StartFilter& everyday_start_filter() { return kEverydayFilter; }
+
 }  // namespace detail::everyday
 
 ParseResult<DayExpr> EverydayBrazilianPortugueseParser::parse_at(TextCursor& cursor) const {

@@ -29,6 +29,10 @@
 #include "../../lib/text_cursor.h"
 #include "everyday_words.h"
 
+namespace datafala::locales::pt_br::detail {
+struct StartFilter;
+}
+
 namespace datafala::locales::pt_br::detail::everyday {
 
 enum OpeningTableId : std::size_t {
@@ -170,5 +174,8 @@ std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos);
 // The same, less the tables whose forms here are not followed as
 // `kEverydayFollowers` lets them be: where a scan tries the rules.
 std::uint32_t everyday_scan_openings_at(std::string_view text, std::size_t pos);
+
+// The phrase-start filter of the everyday grammar (phrase_starts.h).
+const StartFilter& everyday_start_filter();
 
 }  // namespace datafala::locales::pt_br::detail::everyday

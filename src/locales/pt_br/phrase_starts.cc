@@ -211,6 +211,33 @@ std::uint64_t padded_block_mask_avx2(const StartFilter& f, bool whole_words, std
 }  // namespace
 #endif
 
+#if defined(__aarch64__)
+namespace {
+
+template <bool kWholeWords, bool kMore>
+void block_masks_neon(const StartFilter& f, const unsigned char* p, std::uint64_t* out, std::size_t count) {
+  const neon::Tables<kFilterBytes> t{f.classes.low, f.classes.high};
+  const NibbleClasses& more_classes = kMore ? *f.more : f.classes;
+  const neon::Tables<kFilterBytes> more{more_classes.low, more_classes.high};
+  for (std::size_t k = 0; k < count; ++k) {
+    out[k] = neon::candidates64<kWholeWords, kMore>(p + 64 * k, t, more, f.fold);
+  }
+}
+
+// The kernel for the filter's options. Reads as block_masks_avx2 does.
+void block_masks_neon(const StartFilter& f, bool whole_words, const unsigned char* p, std::uint64_t* out,
+                      std::size_t count) {
+  const bool more = f.more != nullptr;
+  if (whole_words) {
+    (more ? block_masks_neon<true, true> : block_masks_neon<true, false>)(f, p, out, count);
+  } else {
+    (more ? block_masks_neon<false, true> : block_masks_neon<false, false>)(f, p, out, count);
+  }
+}
+
+}  // namespace
+#endif
+
 void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text, std::size_t block_start,
                    std::uint64_t* out, std::size_t count) {
   std::size_t k = 0;
@@ -226,9 +253,8 @@ void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view
     k = whole;
   }
 #elif defined(__aarch64__)
-  if (filter.fold == 0 && !whole_words && filter.more == nullptr) {
-    for (; k < whole; ++k) out[k] = neon::candidates64(p + 64 * k, filter.classes.low, filter.classes.high);
-  }
+  block_masks_neon(filter, whole_words, p, out, whole);
+  k = whole;
 #else
   (void)p;
   (void)whole;
@@ -249,6 +275,16 @@ void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view
   }
 }
 
+void scalar_filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text,
+                          std::size_t block_start, std::uint64_t* out, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t block = block_start + 64 * k;
+    out[k] = block < text.size() ? scalar_block_mask(filter, whole_words, text, block) : 0;
+  }
+}
+
+const StartFilter& exact_start_filter() { return kExactFilter; }
+
 void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
                              std::size_t count) {
   filter_blocks(kExactFilter, false, text, block_start, out, count);
@@ -256,13 +292,7 @@ void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std
 
 void whole_word_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
                                  std::size_t count) {
-#if defined(__aarch64__)
-  // The NEON kernel has no whole-word test, and the scalar one costs more
-  // than the attempts it would spare.
-  filter_blocks(kExactFilter, false, text, block_start, out, count);
-#else
   filter_blocks(kExactFilter, true, text, block_start, out, count);
-#endif
 }
 
 std::string_view phrase_starts_kernel() {

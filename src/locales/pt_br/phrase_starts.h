@@ -46,6 +46,14 @@ struct StartFilter {
 void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text, std::size_t block_start,
                    std::uint64_t* out, std::size_t count);
 
+// filter_blocks by the scalar test of each position alone: what the vector
+// kernels must give.
+void scalar_filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text,
+                          std::size_t block_start, std::uint64_t* out, std::size_t count);
+
+// The filter of the exact grammar.
+const StartFilter& exact_start_filter();
+
 // The positions p of [block_start, block_start + 64) where a phrase may
 // begin, as a mask (bit p - block_start): exactly the positions for which
 // `may_start_phrase` holds.
@@ -57,8 +65,8 @@ std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_st
 void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
                              std::size_t count);
 
-// The same masks less, where the vector kernel tests it, the positions just
-// after a word byte that filter_blocks leaves out with `whole_words`.
+// The same masks less the positions just after a word byte, which
+// filter_blocks leaves out with `whole_words`.
 void whole_word_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
                                  std::size_t count);
 
