@@ -14,6 +14,10 @@
 //   attempt_found/<name>          and at each where it finds a phrase, as the
 //                                 scan meets them and tries them (scan_at); time
 //                                 per attempt ("per_attempt")
+//   exact_spans/<name>            the exact grammar's scan with whole words, as
+//                                 find_all(grammar="exact") runs it
+//   exact_whole_word_masks/<name> its filter alone with whole words, 16 blocks
+//                                 per call
 //   everyday_spans/<name>         the everyday grammar's scan with whole words,
 //                                 as find_all runs it by default
 //   everyday_spans_any/<name>     the same scan without whole words
@@ -122,6 +126,10 @@ void phrase_start_masks(benchmark::State& state, const Corpus* corpus) {
   masks(state, corpus, *datafala::get_locale("pt-BR"), false);
 }
 
+void exact_whole_word_masks(benchmark::State& state, const Corpus* corpus) {
+  masks(state, corpus, *datafala::get_locale("pt-BR"), true);
+}
+
 void everyday_masks(benchmark::State& state, const Corpus* corpus) {
   masks(state, corpus, *datafala::get_everyday_locale("pt-BR"), true);
 }
@@ -185,15 +193,26 @@ void everyday_attempt_at(benchmark::State& state, const Corpus* corpus, bool fou
   attempts(state, corpus, *datafala::get_everyday_locale("pt-BR"), true, found);
 }
 
-void everyday_spans(benchmark::State& state, const Corpus* corpus, bool whole_words) {
-  const datafala::DayGrammar& grammar = *datafala::get_everyday_locale("pt-BR");
-  std::vector<datafala::DaySpan> spans;
+// A grammar's span scan into one vector kept across iterations, as
+// find_all's caller-side buffer is.
+template <class Grammar, class Span>
+void spans_scan(benchmark::State& state, const Corpus* corpus, const Grammar& grammar, bool whole_words) {
+  std::vector<Span> spans;
   for (auto _ : state) {
     datafala::extract_spans(corpus->text, grammar, {.whole_words = whole_words}, spans);
     benchmark::DoNotOptimize(spans.data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * corpus->text.size()));
   state.counters["phrases"] = static_cast<double>(spans.size());
+}
+
+void everyday_spans(benchmark::State& state, const Corpus* corpus, bool whole_words) {
+  spans_scan<datafala::DayGrammar, datafala::DaySpan>(state, corpus, *datafala::get_everyday_locale("pt-BR"),
+                                                      whole_words);
+}
+
+void exact_spans(benchmark::State& state, const Corpus* corpus) {
+  spans_scan<datafala::LocaleParser, datafala::PhraseSpan>(state, corpus, *datafala::get_locale("pt-BR"), true);
 }
 
 void parse_phrase(benchmark::State& state, const char* phrase) {
@@ -273,6 +292,9 @@ int main(int argc, char** argv) {
                                  &corpus);
     benchmark::RegisterBenchmark(("attempt_rejected/" + corpus.name).c_str(), attempt_at, &corpus, false);
     benchmark::RegisterBenchmark(("attempt_found/" + corpus.name).c_str(), attempt_at, &corpus, true);
+    benchmark::RegisterBenchmark(("exact_spans/" + corpus.name).c_str(), exact_spans, &corpus);
+    benchmark::RegisterBenchmark(("exact_whole_word_masks/" + corpus.name).c_str(), exact_whole_word_masks,
+                                 &corpus);
     benchmark::RegisterBenchmark(("everyday_spans/" + corpus.name).c_str(), everyday_spans, &corpus, true);
     benchmark::RegisterBenchmark(("everyday_spans_any/" + corpus.name).c_str(), everyday_spans, &corpus, false);
     benchmark::RegisterBenchmark(("everyday_masks/" + corpus.name).c_str(), everyday_masks, &corpus);
