@@ -443,7 +443,12 @@ def core_section(report: Report, s: Settings, core_bench: Path, work_dir: Path,
                 ("everyday_spans", "everyday_masks",
                  "the everyday scan (whole words, as `find_all`) against its filter alone", 2, 3),
                 ("everyday_spans", "extract_all", "the everyday scan (whole words) against `extract_all`",
-                 1.0, 1.5)):
+                 1.0, 1.5),
+                ("exact_spans", "exact_whole_word_masks",
+                 "the exact grammar's whole-word scan (as `find_all(grammar=\"exact\")`) against its whole-word "
+                 "filter alone", 2, 3),
+                ("exact_spans", "extract_all",
+                 "the exact grammar's whole-word scan against `extract_all`", 0.5, 1.0)):
             ratio = time_ratio(slow, fast)
             if ratio is None:
                 continue
