@@ -77,7 +77,7 @@ bool scan_masked(std::string_view input, const Grammar& grammar, Found&& found) 
   return detail::scan_candidates<kWholeWords, Expr>(input, grammar, attempt, found);
 }
 
-// A scan's `found` as the sink of a grammar that scans itself.
+// A scan's `found` as the sink of LocaleParser::scan_text.
 template <class Found>
 class SinkOf final : public PhraseSink {
  public:
@@ -94,12 +94,11 @@ bool scan(std::string_view input, const Grammar& grammar, bool every_position, F
     return scan_every_position<kWholeWords>(input, grammar, found);
   }
   if constexpr (std::is_same_v<Grammar, LocaleParser>) {
-    if (grammar.has_own_scan()) {
-      SinkOf<std::remove_reference_t<Found>> sink(found);
-      return grammar.scan_text(input, kWholeWords, sink);
-    }
+    SinkOf<std::remove_reference_t<Found>> sink(found);
+    return grammar.scan_text(input, kWholeWords, sink);
+  } else {
+    return scan_masked<kWholeWords>(input, grammar, found);
   }
-  return scan_masked<kWholeWords>(input, grammar, found);
 }
 
 std::vector<HumanDateExpr> expressions(std::string_view input, const LocaleParser& grammar,
@@ -130,6 +129,13 @@ std::vector<Span> spans(std::string_view input, const Grammar& grammar, ScanOpti
 }
 
 }  // namespace
+
+bool LocaleParser::scan_text(std::string_view text, bool whole_words, PhraseSink& sink) const {
+  const auto found = [&sink](std::size_t start, std::size_t end, const HumanDateExpr& expr) {
+    sink.found(start, end, expr);
+  };
+  return whole_words ? scan_masked<true>(text, *this, found) : scan_masked<false>(text, *this, found);
+}
 
 std::vector<HumanDateExpr> extract_all(std::string_view input, const LocaleParser& grammar) {
   return expressions(input, grammar, false);

@@ -78,18 +78,12 @@ class LocaleParser : public PhraseStarts {
   // perhaps found sooner than parse_at finds it.
   virtual ParseResult<HumanDateExpr> scan_at(TextCursor& cursor) const { return parse_at(cursor); }
 
-  // Whether the grammar runs the masked scan itself (`scan_text`).
-  virtual bool has_own_scan() const { return false; }
-  // The scan over the phrase-start mask's positions (masked_scan.h), with
-  // the grammar's own attempt in place of a call to `scan_at` at each: the
-  // same phrases, handed to `sink`. False when the whole result must be
-  // dropped. Only a grammar whose `has_own_scan` is true has one.
-  virtual bool scan_text(std::string_view text, bool whole_words, PhraseSink& sink) const {
-    (void)text;
-    (void)whole_words;
-    (void)sink;
-    return true;
-  }
+  // The scan over the phrase-start mask's positions (masked_scan.h), for a
+  // grammar whose `has_phrase_start_mask` is true: the phrases handed to
+  // `sink`, or false when the whole result must be dropped. By default it
+  // calls `scan_at` at each position; a grammar may run it with its own
+  // attempt inlined instead, finding the same phrases.
+  virtual bool scan_text(std::string_view text, bool whole_words, PhraseSink& sink) const;
 };
 
 }  // namespace datafala

@@ -10,9 +10,13 @@
 //    them. Line feeds, carriage returns and other Unicode spaces are not.
 //  - `digit_run`: one or more ASCII digits, all of them, yielding their text.
 //  - `any_char`: exactly one character, 1 to 4 bytes; fails only at the end.
+//
+// `separator_bytes`, `digit_bytes` and `decimal_u64` are the same reads on a
+// string_view, for matchers that keep no cursor (scan_steps.h).
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "../parse_failure.h"
@@ -36,10 +40,33 @@ struct Literal {
 constexpr bool is_separator_byte(unsigned char c) { return c == ' ' || c == '\t'; }
 constexpr bool is_ascii_digit(unsigned char c) { return c >= '0' && c <= '9'; }
 
-inline ParseResult<Unit> word_separator(TextCursor& cursor) {
-  const std::string_view rest = cursor.rest();
+// How many bytes `rest` begins with that are separators, or digits.
+constexpr std::size_t separator_bytes(std::string_view rest) {
   std::size_t n = 0;
   while (n < rest.size() && is_separator_byte(static_cast<unsigned char>(rest[n]))) ++n;
+  return n;
+}
+constexpr std::size_t digit_bytes(std::string_view rest) {
+  std::size_t n = 0;
+  while (n < rest.size() && is_ascii_digit(static_cast<unsigned char>(rest[n]))) ++n;
+  return n;
+}
+
+// ASCII digits read in base 10 into `value`; false, with `value` left
+// alone, when the number is above 2^64 - 1.
+constexpr bool decimal_u64(std::string_view digits, std::uint64_t& value) {
+  std::uint64_t n = 0;
+  for (const char c : digits) {
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (n > (UINT64_MAX - digit) / 10) return false;
+    n = n * 10 + digit;
+  }
+  value = n;
+  return true;
+}
+
+inline ParseResult<Unit> word_separator(TextCursor& cursor) {
+  const std::size_t n = separator_bytes(cursor.rest());
   if (n == 0) return backtrack();
   cursor.advance(n);
   return Unit{};
@@ -47,8 +74,7 @@ inline ParseResult<Unit> word_separator(TextCursor& cursor) {
 
 inline ParseResult<std::string_view> digit_run(TextCursor& cursor) {
   const std::string_view rest = cursor.rest();
-  std::size_t n = 0;
-  while (n < rest.size() && is_ascii_digit(static_cast<unsigned char>(rest[n]))) ++n;
+  const std::size_t n = digit_bytes(rest);
   if (n == 0) return backtrack();
   cursor.advance(n);
   return rest.substr(0, n);

@@ -19,7 +19,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <limits>
 #include <string_view>
 #include <tuple>
 #include <type_traits>
@@ -60,11 +59,9 @@ struct SeparatorStep {
   using Value = Unit;
   template <std::size_t T>
   static bool match(StepText& text, const Openings<T>&, Value&) {
-    if (text.at == text.end || !is_separator_byte(static_cast<unsigned char>(*text.at))) return false;
-    do {
-      ++text.at;
-    } while (text.at != text.end && is_separator_byte(static_cast<unsigned char>(*text.at)));
-    return true;
+    const std::size_t n = separator_bytes(text.rest());
+    text.at += n;
+    return n != 0;
   }
 };
 
@@ -96,21 +93,12 @@ struct CountStep {
   using Value = std::uint64_t;
   template <std::size_t T>
   static bool match(StepText& text, const Openings<T>& openings, Value& value) {
-    const char* p = text.at;
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t n = 0;
-    bool fits = true;
-    for (; p != text.end && is_ascii_digit(static_cast<unsigned char>(*p)); ++p) {
-      const auto digit = static_cast<std::uint64_t>(*p - '0');
-      fits = fits && n <= (kMax - digit) / 10;
-      n = n * 10 + digit;
-    }
-    if (p != text.at) {
+    const std::string_view rest = text.rest();
+    if (const std::size_t n = digit_bytes(rest); n != 0) {
       // A run that overflows is no count at all: no number word begins
       // with a digit.
-      if (!fits) return false;
-      text.at = p;
-      value = n;
+      if (!decimal_u64(rest.substr(0, n), value)) return false;
+      text.at += n;
       return true;
     }
     return WordStep<kWords>::match(text, openings, value);

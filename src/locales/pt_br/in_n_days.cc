@@ -1,5 +1,3 @@
-#include <limits>
-
 #include "../../lib/combinators/choice.h"
 #include "../../lib/combinators/primitives.h"
 #include "../../lib/combinators/sequence.h"
@@ -17,15 +15,10 @@ ParseResult<std::uint64_t> digit_count(TextCursor& cursor) {
   const std::size_t start = cursor.position();
   auto digits = digit_run(cursor);
   if (!digits) return fail(std::move(digits).error());
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t value = 0;
-  for (const char c : *digits) {
-    const auto digit = static_cast<std::uint64_t>(c - '0');
-    if (value > (kMax - digit) / 10) {
-      cursor.restore(start);
-      return fail(ParseFailure::backtrack().with_cause(Cause{"number too large for a day count"}));
-    }
-    value = value * 10 + digit;
+  if (!decimal_u64(*digits, value)) {
+    cursor.restore(start);
+    return fail(ParseFailure::backtrack().with_cause(Cause{"number too large for a day count"}));
   }
   return value;
 }

@@ -41,9 +41,8 @@ std::uint32_t followed_tables(const Openings& openings, std::string_view rest) {
   std::uint32_t kept = kFollowers.unfollowed(openings.matched);
   for (std::uint32_t need = openings.matched & kFollowers.need_word; need != 0; need &= need - 1) {
     const auto t = static_cast<std::size_t>(std::countr_zero(need));
-    std::size_t at = openings.length[t];
-    const std::size_t form_end = at;
-    while (at < rest.size() && is_separator_byte(static_cast<unsigned char>(rest[at]))) ++at;
+    const std::size_t form_end = openings.length[t];
+    const std::size_t at = form_end + separator_bytes(rest.substr(form_end));
     if (at == form_end || at == rest.size()) continue;
     const auto at_or_end = [rest](std::size_t i) { return i < rest.size() ? rest[i] : '\0'; };
     kept |= kFollowers.followed_by(std::uint32_t{1} << t, rest[at], at_or_end(at + 1), at_or_end(at + 2));

@@ -20,7 +20,6 @@ class HumanDateParserBrazillianPortugueseParser final : public LocaleParser {
   ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const override;
   // The scans try each rule by its steps (grammar.h), not its attempt.
   ParseResult<HumanDateExpr> scan_at(TextCursor& cursor) const override;
-  bool has_own_scan() const override { return true; }
   bool scan_text(std::string_view text, bool whole_words, PhraseSink& sink) const override;
   bool has_phrase_start_mask() const override { return true; }
   std::uint64_t phrase_start_mask(std::string_view text, std::size_t block_start) const override;
