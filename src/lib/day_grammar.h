@@ -12,6 +12,8 @@
 
 namespace datafala {
 
+using DaySink = PhraseSinkOf<DayExpr>;
+
 class DayGrammar : public PhraseStarts {
  public:
   virtual ParseResult<DayExpr> parse_at(TextCursor& cursor) const = 0;
@@ -19,6 +21,11 @@ class DayGrammar : public PhraseStarts {
   // same phrase wherever parse_at finds one, and elsewhere a Backtrack,
   // perhaps found sooner than parse_at finds it.
   virtual ParseResult<DayExpr> scan_at(TextCursor& cursor) const { return parse_at(cursor); }
+
+  // The scan over the phrase-start mask's positions, as LocaleParser's: by
+  // default `scan_at` at each position, or the grammar's own loop with its
+  // attempt inlined, finding the same phrases.
+  virtual bool scan_text(std::string_view text, bool whole_words, DaySink& sink) const;
 };
 
 }  // namespace datafala

@@ -77,12 +77,12 @@ bool scan_masked(std::string_view input, const Grammar& grammar, Found&& found) 
   return detail::scan_candidates<kWholeWords, Expr>(input, grammar, attempt, found);
 }
 
-// A scan's `found` as the sink of LocaleParser::scan_text.
-template <class Found>
-class SinkOf final : public PhraseSink {
+// A scan's `found` as the sink of a grammar's scan_text.
+template <class Expr, class Found>
+class SinkOf final : public PhraseSinkOf<Expr> {
  public:
   explicit SinkOf(Found& found) : found_(found) {}
-  void found(std::size_t start, std::size_t end, const HumanDateExpr& expr) override { found_(start, end, expr); }
+  void found(std::size_t start, std::size_t end, const Expr& expr) override { found_(start, end, expr); }
 
  private:
   Found& found_;
@@ -93,12 +93,9 @@ bool scan(std::string_view input, const Grammar& grammar, bool every_position, F
   if (every_position || !grammar.has_phrase_start_mask()) {
     return scan_every_position<kWholeWords>(input, grammar, found);
   }
-  if constexpr (std::is_same_v<Grammar, LocaleParser>) {
-    SinkOf<std::remove_reference_t<Found>> sink(found);
-    return grammar.scan_text(input, kWholeWords, sink);
-  } else {
-    return scan_masked<kWholeWords>(input, grammar, found);
-  }
+  using Expr = typename std::remove_cvref_t<decltype(grammar.scan_at(std::declval<TextCursor&>()))>::value_type;
+  SinkOf<Expr, std::remove_reference_t<Found>> sink(found);
+  return grammar.scan_text(input, kWholeWords, sink);
 }
 
 std::vector<HumanDateExpr> expressions(std::string_view input, const LocaleParser& grammar,
@@ -132,6 +129,13 @@ std::vector<Span> spans(std::string_view input, const Grammar& grammar, ScanOpti
 
 bool LocaleParser::scan_text(std::string_view text, bool whole_words, PhraseSink& sink) const {
   const auto found = [&sink](std::size_t start, std::size_t end, const HumanDateExpr& expr) {
+    sink.found(start, end, expr);
+  };
+  return whole_words ? scan_masked<true>(text, *this, found) : scan_masked<false>(text, *this, found);
+}
+
+bool DayGrammar::scan_text(std::string_view text, bool whole_words, DaySink& sink) const {
+  const auto found = [&sink](std::size_t start, std::size_t end, const DayExpr& expr) {
     sink.found(start, end, expr);
   };
   return whole_words ? scan_masked<true>(text, *this, found) : scan_masked<false>(text, *this, found);

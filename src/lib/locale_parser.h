@@ -62,13 +62,16 @@ class PhraseStarts {
 };
 
 // Takes the phrases of a scan that a grammar runs itself, in text order.
-class PhraseSink {
+template <class Expr>
+class PhraseSinkOf {
  public:
-  virtual void found(std::size_t start, std::size_t end, const HumanDateExpr& expr) = 0;
+  virtual void found(std::size_t start, std::size_t end, const Expr& expr) = 0;
 
  protected:
-  ~PhraseSink() = default;
+  ~PhraseSinkOf() = default;
 };
+
+using PhraseSink = PhraseSinkOf<HumanDateExpr>;
 
 class LocaleParser : public PhraseStarts {
  public:

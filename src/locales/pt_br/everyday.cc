@@ -4,6 +4,7 @@
 #include <bit>
 
 #include "../../lib/folding.h"
+#include "../../lib/masked_scan.h"
 #include "../../lib/word_characters.h"
 #include "everyday_grammar.h"
 #include "phrase_filter.h"
@@ -244,6 +245,28 @@ std::uint32_t openings_at(std::string_view text, std::size_t pos) {
   return whole | (kFollowed ? kEverydayFollowers.unfollowed(matched) : matched) | digit;
 }
 
+// The scan over the candidates with the walk and the choice inlined into
+// its loop: most candidates end in the walk, without a call.
+template <bool kWholeWords>
+bool scan_text_with(const DayGrammar& grammar, std::string_view text, DaySink& sink) {
+  using datafala::detail::Attempt;
+  TextCursor cursor(text);
+  const auto attempt = [text, &cursor](std::size_t pos, std::size_t& end, DayExpr& expr) {
+    const std::uint32_t openings = openings_at<true>(text, pos);
+    if (openings == 0) return Attempt::kMiss;
+    cursor.restore(pos);
+    auto result = choose_from<0>(cursor, pos, openings);
+    if (!result) return result.error().is_backtrack() ? Attempt::kMiss : Attempt::kDrop;
+    end = cursor.position();
+    expr = std::move(*result);
+    return Attempt::kFound;
+  };
+  const auto found = [&sink](std::size_t start, std::size_t end, const DayExpr& expr) {
+    sink.found(start, end, expr);
+  };
+  return datafala::detail::scan_candidates<kWholeWords, DayExpr>(text, grammar, attempt, found);
+}
+
 }  // namespace
 
 std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos) { return openings_at<false>(text, pos); }
@@ -266,6 +289,11 @@ ParseResult<DayExpr> EverydayBrazilianPortugueseParser::scan_at(TextCursor& curs
   const std::uint32_t openings = detail::everyday::everyday_scan_openings_at(cursor.input(), cursor.position());
   if (openings == 0) return backtrack();
   return detail::everyday::choose_from<0>(cursor, cursor.position(), openings);
+}
+
+bool EverydayBrazilianPortugueseParser::scan_text(std::string_view text, bool whole_words, DaySink& sink) const {
+  return whole_words ? detail::everyday::scan_text_with<true>(*this, text, sink)
+                     : detail::everyday::scan_text_with<false>(*this, text, sink);
 }
 
 std::uint64_t EverydayBrazilianPortugueseParser::phrase_start_mask(std::string_view text,

@@ -12,6 +12,7 @@ class EverydayBrazilianPortugueseParser final : public DayGrammar {
  public:
   ParseResult<DayExpr> parse_at(TextCursor& cursor) const override;
   ParseResult<DayExpr> scan_at(TextCursor& cursor) const override;
+  bool scan_text(std::string_view text, bool whole_words, DaySink& sink) const override;
   bool has_phrase_start_mask() const override { return true; }
   std::uint64_t phrase_start_mask(std::string_view text, std::size_t block_start) const override;
   void phrase_start_masks(std::string_view text, std::size_t block_start, std::uint64_t* out,
