@@ -10,7 +10,8 @@ the table's reference date to the date at the same place in the next column
 ("None" for no date). The performance table must show the figures of
 bench/results.md, the one record of a benchmark run: each number of a row
 is the median of a figure of the results rows it stands for, as written
-there, and the text names the run's revision. The console blocks that run
+there, and the text names the run's revision. The accuracy table must show
+bench/accuracy.md's counts, and its times as rounded. The console blocks that run
 datafala-find (the script beside this interpreter) are run too, in a
 temporary directory holding the files their `$ cat FILE` lines show: each
 command must print what the block shows after it. A command line with a
@@ -110,18 +111,24 @@ def cells(line):
     return [cell.strip() for cell in line.strip().strip("|").split("|")]
 
 
+def table_under(text, header, name):
+    """(line number, line) of each row of the README table under `header`."""
+    lines = text.splitlines()
+    if header not in lines:
+        raise SystemExit(f"README: no {name} table (a header '{header}')")
+    start = lines.index(header) + 2
+    for number, line in enumerate(lines[start:], start + 1):
+        if not line.startswith("|"):
+            return
+        yield number, line
+
+
 def check_performance(text):
     """(rows checked, failures): the README's performance table against bench/results.md."""
     results = RESULTS.read_text(encoding="utf-8")
     result_rows = [cells(line) for line in results.splitlines() if line.startswith("| ") and line.count("|") == 8]
-    lines = text.splitlines()
-    if PERFORMANCE_HEADER not in lines:
-        raise SystemExit(f"README: no performance table (a header '{PERFORMANCE_HEADER}')")
-    start = lines.index(PERFORMANCE_HEADER) + 2
     failures = checked = 0
-    for number, line in enumerate(lines[start:], start + 1):
-        if not line.startswith("|"):
-            break
+    for number, line in table_under(text, PERFORMANCE_HEADER, "performance"):
         measurement, *figures = cells(line)
         keys = [key for key in PERFORMANCE_ROWS if measurement.startswith(key)]
         if len(keys) != 1:
@@ -147,6 +154,56 @@ def check_performance(text):
     if f"revision {revision}" not in text:
         print(f"README: the performance section does not name the run of {RESULTS.name} (revision {revision})")
         failures += 1
+    return checked, failures
+
+
+ACCURACY = ROOT / "bench" / "accuracy.md"
+ACCURACY_HEADER = ("| On the fixtures | everyday: exact | everyday: false dates | chat: exact | chat: false dates "
+                   "| µs per message (everyday) |")
+# Each row of the README's accuracy table, by the start of its first cell,
+# and the System cell of its row in bench/accuracy.md.
+ACCURACY_ROWS = {
+    "`datafala.extract_all`": "datafala.extract_all",
+    '`find_all(grammar="exact")`': 'datafala_spans.find_all(grammar="exact")',
+    "`find_all()`, everyday": "datafala_spans.find_all() (everyday)",
+    "dateparser `search_dates`": "dateparser search_dates",
+    "Duckling (`pyduckling-native-phihos`), values of grain day": "Duckling (grain day)",
+}
+# Of a README row's cells after the first, the cell of bench/accuracy.md
+# that each shows: counts as "N of M" for "N/M (P%)", times rounded.
+ACCURACY_CELLS = [1, 2, 4, 5, 3]
+
+
+def numbers(cell):
+    return [float(n.replace(",", "")) for n in NUMBER.findall(cell)]
+
+
+def check_accuracy(text):
+    """(rows checked, failures): the README's accuracy table against bench/accuracy.md."""
+    record = {cells(line)[0]: cells(line) for line in ACCURACY.read_text(encoding="utf-8").splitlines()
+              if line.startswith("| ") and not line.startswith("| System")}
+    failures = checked = 0
+    for number, line in table_under(text, ACCURACY_HEADER, "accuracy"):
+        system, *shown = cells(line)
+        keys = [key for key in ACCURACY_ROWS if system.startswith(key)]
+        row = record.get(ACCURACY_ROWS[keys[0]]) if len(keys) == 1 else None
+        if row is None or len(shown) != len(ACCURACY_CELLS):
+            print(f"README.md:{number}: an accuracy row with no row of {ACCURACY.name} named for it: {system}")
+            failures += 1
+            continue
+        for cell, source in zip(shown, ACCURACY_CELLS):
+            want = numbers(row[source])
+            got = numbers(cell)
+            if " of " in cell:
+                ok = got == want[:2]
+            else:
+                # A time as the README rounds it: to its shown decimals.
+                decimals = len(cell.split(".")[1]) if "." in cell else 0
+                ok = len(got) == 1 and bool(want) and abs(got[0] - want[0]) <= 0.5 * 10 ** -decimals + 1e-9
+            if not ok:
+                print(f"README.md:{number}: {cell!r} is not {row[source]!r} of {ACCURACY.name} for {system}")
+                failures += 1
+        checked += 1
     return checked, failures
 
 
@@ -190,13 +247,16 @@ def main():
     examples = runner.summarize(verbose=False)
     checked, failures = check_table(text)
     rows, wrong_figures = check_performance(text)
+    accuracy_rows, wrong_accuracy = check_accuracy(text)
+    wrong_figures += wrong_accuracy
     commands, wrong_outputs = check_command(text)
     print(f"README: {examples.attempted} examples run, {examples.failed} failed; "
           f"{checked} phrases of the table resolved, {failures} wrong; "
-          f"{rows} performance rows against {RESULTS.name}, {wrong_figures} figures wrong; "
+          f"{rows} performance rows against {RESULTS.name} and {accuracy_rows} accuracy rows against "
+          f"{ACCURACY.name}, {wrong_figures} figures wrong; "
           f"{commands} datafala-find commands run, {wrong_outputs} printed otherwise")
     return 1 if (examples.failed or failures or wrong_figures or wrong_outputs or not examples.attempted
-                 or not checked or not rows or not commands) else 0
+                 or not checked or not rows or not accuracy_rows or not commands) else 0
 
 
 if __name__ == "__main__":
