@@ -58,13 +58,19 @@ bool scan_every_position(std::string_view input, const Grammar& grammar, Found&&
   }
 }
 
+// What a grammar's phrases say: HumanDateExpr or DayExpr.
+template <class Grammar>
+using ExprOf = typename std::remove_cvref_t<decltype(std::declval<const Grammar&>().scan_at(
+    std::declval<TextCursor&>()))>::value_type;
+
 // The same scan, trying only the positions that the grammar's masks let
-// through (masked_scan.h). There it asks `scan_at`, which may turn a
-// position away sooner than `parse_at` would; the scan above, with
-// `parse_at`, is what it must match.
-template <bool kWholeWords, class Grammar, class Found>
-bool scan_masked(std::string_view input, const Grammar& grammar, Found&& found) {
-  using Expr = typename std::remove_cvref_t<decltype(grammar.scan_at(std::declval<TextCursor&>()))>::value_type;
+// through (masked_scan.h): the default scan_text. There it asks `scan_at`,
+// which may turn a position away sooner than `parse_at` would; the scan
+// above, with `parse_at`, is what it must match.
+template <class Grammar>
+bool scan_masked(std::string_view input, bool whole_words, const Grammar& grammar,
+                 PhraseSinkOf<ExprOf<Grammar>>& sink) {
+  using Expr = ExprOf<Grammar>;
   TextCursor cursor(input);
   const auto attempt = [&](std::size_t pos, std::size_t& end, Expr& expr) {
     cursor.restore(pos);
@@ -74,7 +80,7 @@ bool scan_masked(std::string_view input, const Grammar& grammar, Found&& found) 
     expr = std::move(*result);
     return detail::Attempt::kFound;
   };
-  return detail::scan_candidates<kWholeWords, Expr>(input, grammar, attempt, found);
+  return detail::scan_into(input, whole_words, grammar, attempt, sink);
 }
 
 // A scan's `found` as the sink of a grammar's scan_text.
@@ -93,8 +99,7 @@ bool scan(std::string_view input, const Grammar& grammar, bool every_position, F
   if (every_position || !grammar.has_phrase_start_mask()) {
     return scan_every_position<kWholeWords>(input, grammar, found);
   }
-  using Expr = typename std::remove_cvref_t<decltype(grammar.scan_at(std::declval<TextCursor&>()))>::value_type;
-  SinkOf<Expr, std::remove_reference_t<Found>> sink(found);
+  SinkOf<ExprOf<Grammar>, std::remove_reference_t<Found>> sink(found);
   return grammar.scan_text(input, kWholeWords, sink);
 }
 
@@ -128,17 +133,11 @@ std::vector<Span> spans(std::string_view input, const Grammar& grammar, ScanOpti
 }  // namespace
 
 bool LocaleParser::scan_text(std::string_view text, bool whole_words, PhraseSink& sink) const {
-  const auto found = [&sink](std::size_t start, std::size_t end, const HumanDateExpr& expr) {
-    sink.found(start, end, expr);
-  };
-  return whole_words ? scan_masked<true>(text, *this, found) : scan_masked<false>(text, *this, found);
+  return scan_masked(text, whole_words, *this, sink);
 }
 
 bool DayGrammar::scan_text(std::string_view text, bool whole_words, DaySink& sink) const {
-  const auto found = [&sink](std::size_t start, std::size_t end, const DayExpr& expr) {
-    sink.found(start, end, expr);
-  };
-  return whole_words ? scan_masked<true>(text, *this, found) : scan_masked<false>(text, *this, found);
+  return scan_masked(text, whole_words, *this, sink);
 }
 
 std::vector<HumanDateExpr> extract_all(std::string_view input, const LocaleParser& grammar) {

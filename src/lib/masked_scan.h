@@ -7,12 +7,14 @@
 // position, and at the end of the text, the grammar would fail with
 // Backtrack, which the scan discards. The attempt is a template argument so
 // that a grammar can run the loop with its own matcher inlined into it; the
-// drivers run it over `scan_at`.
+// drivers run it over `scan_at`. `scan_into` is the loop as a grammar's
+// `scan_text` runs it, into the caller's sink.
 #pragma once
 
 #include <cstddef>
 #include <string_view>
 
+#include "locale_parser.h"
 #include "phrase_candidates.h"
 #include "word_characters.h"
 
@@ -58,6 +60,15 @@ bool scan_candidates(std::string_view input, const PhraseStarts& starts, TryAt&&
     }
     ++pos;  // the candidate begins a character: the next one begins past this byte
   }
+}
+
+// scan_candidates with or without whole words, each phrase handed to `sink`.
+template <class Expr, class TryAt>
+bool scan_into(std::string_view input, bool whole_words, const PhraseStarts& starts, TryAt&& attempt,
+               PhraseSinkOf<Expr>& sink) {
+  const auto found = [&sink](std::size_t start, std::size_t end, const Expr& expr) { sink.found(start, end, expr); };
+  return whole_words ? scan_candidates<true, Expr>(input, starts, attempt, found)
+                     : scan_candidates<false, Expr>(input, starts, attempt, found);
 }
 
 }  // namespace datafala::detail

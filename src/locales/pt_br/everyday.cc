@@ -247,8 +247,7 @@ std::uint32_t openings_at(std::string_view text, std::size_t pos) {
 
 // The scan over the candidates with the walk and the choice inlined into
 // its loop: most candidates end in the walk, without a call.
-template <bool kWholeWords>
-bool scan_text_with(const DayGrammar& grammar, std::string_view text, DaySink& sink) {
+bool scan_text_with(const DayGrammar& grammar, std::string_view text, bool whole_words, DaySink& sink) {
   using datafala::detail::Attempt;
   TextCursor cursor(text);
   const auto attempt = [text, &cursor](std::size_t pos, std::size_t& end, DayExpr& expr) {
@@ -261,10 +260,7 @@ bool scan_text_with(const DayGrammar& grammar, std::string_view text, DaySink& s
     expr = std::move(*result);
     return Attempt::kFound;
   };
-  const auto found = [&sink](std::size_t start, std::size_t end, const DayExpr& expr) {
-    sink.found(start, end, expr);
-  };
-  return datafala::detail::scan_candidates<kWholeWords, DayExpr>(text, grammar, attempt, found);
+  return datafala::detail::scan_into(text, whole_words, grammar, attempt, sink);
 }
 
 }  // namespace
@@ -292,8 +288,7 @@ ParseResult<DayExpr> EverydayBrazilianPortugueseParser::scan_at(TextCursor& curs
 }
 
 bool EverydayBrazilianPortugueseParser::scan_text(std::string_view text, bool whole_words, DaySink& sink) const {
-  return whole_words ? detail::everyday::scan_text_with<true>(*this, text, sink)
-                     : detail::everyday::scan_text_with<false>(*this, text, sink);
+  return detail::everyday::scan_text_with(*this, text, whole_words, sink);
 }
 
 std::uint64_t EverydayBrazilianPortugueseParser::phrase_start_mask(std::string_view text,

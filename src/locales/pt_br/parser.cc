@@ -80,20 +80,6 @@ inline bool match_phrase(std::string_view rest, std::size_t& length, HumanDateEx
   return match_from<0>(rest.data(), rest.data() + rest.size(), openings, tried, length, expr);
 }
 
-template <bool kWholeWords>
-bool scan_text_with(const LocaleParser& grammar, std::string_view text, PhraseSink& sink) {
-  const auto attempt = [text](std::size_t pos, std::size_t& end, HumanDateExpr& expr) {
-    std::size_t length = 0;
-    if (!match_phrase(text.substr(pos), length, expr)) return datafala::detail::Attempt::kMiss;
-    end = pos + length;
-    return datafala::detail::Attempt::kFound;
-  };
-  const auto found = [&sink](std::size_t start, std::size_t end, const HumanDateExpr& expr) {
-    sink.found(start, end, expr);
-  };
-  return datafala::detail::scan_candidates<kWholeWords, HumanDateExpr>(text, grammar, attempt, found);
-}
-
 }  // namespace
 
 const Openings& openings_at(std::string_view rest) { return kOpeningTrie.walk(rest); }
@@ -116,8 +102,13 @@ ParseResult<HumanDateExpr> HumanDateParserBrazillianPortugueseParser::scan_at(Te
 
 bool HumanDateParserBrazillianPortugueseParser::scan_text(std::string_view text, bool whole_words,
                                                           PhraseSink& sink) const {
-  return whole_words ? detail::scan_text_with<true>(*this, text, sink)
-                     : detail::scan_text_with<false>(*this, text, sink);
+  const auto attempt = [text](std::size_t pos, std::size_t& end, HumanDateExpr& expr) {
+    std::size_t length = 0;
+    if (!detail::match_phrase(text.substr(pos), length, expr)) return datafala::detail::Attempt::kMiss;
+    end = pos + length;
+    return datafala::detail::Attempt::kFound;
+  };
+  return datafala::detail::scan_into(text, whole_words, *this, attempt, sink);
 }
 
 std::uint64_t HumanDateParserBrazillianPortugueseParser::phrase_start_mask(
