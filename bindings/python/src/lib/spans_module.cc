@@ -95,14 +95,17 @@ PyMethodDef g_methods[] = {
      "dates_column(texts, references, *, grammar='everyday', whole_words=True)\n--\n\n"
      "The days that each text of an Arrow column of strings names, resolved against its reference\n"
      "(one datetime.date, or an Arrow date32 or timestamp column of the same length), as a Column\n"
-     "of type list<date32>: in text order, null for an occurrence the month lacks, a null row where\n"
-     "the text or the reference is null. Read in place; one call for the whole column."},
+     "of type list<date32>: one date per phrase, in text order, a period's first day (as\n"
+     "Span.relative_to gives it), null for an occurrence the month lacks, a null row where the text\n"
+     "or the reference is null. Read in place; one call for the whole column."},
     {"spans_column", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(spans_column)),
      METH_FASTCALL | METH_KEYWORDS,
      "spans_column(texts, references, *, grammar='everyday', whole_words=True)\n--\n\n"
      "As dates_column, with each phrase's place: a Column of type\n"
-     "list<struct<start: int64, end: int64, kind: dictionary<string>, date: date32>>, start and end\n"
-     "counted in characters as Span counts them."},
+     "list<struct<start: int64, end: int64, kind: dictionary<string>, date: date32, last: date32,\n"
+     "grain: dictionary<string>>>, start and end counted in characters as Span counts them; date\n"
+     "and last are the first and last days, as Span.period_relative_to gives them (last == date for\n"
+     "a single day), and grain is Span.grain."},
     {nullptr, nullptr, 0, nullptr},
 };
 
