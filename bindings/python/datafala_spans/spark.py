@@ -48,8 +48,12 @@ def dates(text: Column | str, reference: Column | str, **options: Any) -> Column
     if not HAS_ARROW_UDF:
         raise RuntimeError("datafala_spans.spark.dates needs PySpark 4.1 or later (arrow_udf); "
                            "with_dates works on PySpark 3.3 and later")
-    udf = F.arrow_udf(functools.partial(_dates, options), DATES)
-    return udf(_column(text), _column(reference).cast(T.DateType()))
+
+    # Annotated, as arrow_udf reads the types of its function's arguments.
+    def batch(texts: pa.Array, references: pa.Array) -> pa.Array:
+        return _dates(options, texts, references)
+
+    return F.arrow_udf(batch, DATES)(_column(text), _column(reference).cast(T.DateType()))
 
 
 def _batches(text: str, day: str, out: str, options: dict[str, Any],
