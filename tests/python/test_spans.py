@@ -36,6 +36,8 @@ def find_all(*args, **options):
     return datafala_spans.find_all(*args, **options)
 FRIDAY = datetime.date(2024, 3, 15)
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+# The extension module inside the package datafala_spans.
+EXTENSION = sys.modules["datafala_spans._datafala_spans"]
 
 
 def is_word(c: str) -> bool:
@@ -557,9 +559,9 @@ def test_only_export_is_pyinit():
     if nm is None:
         pytest.skip("nm is not installed")
     done = subprocess.run(
-        [nm, "-D", "--defined-only", datafala_spans.__file__], capture_output=True, text=True, check=True
+        [nm, "-D", "--defined-only", EXTENSION.__file__], capture_output=True, text=True, check=True
     )
-    assert [line.split()[-1] for line in done.stdout.splitlines() if line.strip()] == ["PyInit_datafala_spans"]
+    assert [line.split()[-1] for line in done.stdout.splitlines() if line.strip()] == ["PyInit__datafala_spans"]
 
 
 @pytest.mark.parametrize("mode", ["linked", "not linked"])
@@ -586,8 +588,10 @@ def test_link_check_covers_datafala_spans(tmp_path, mode):
         (pattern, *_) = sorted(theirs - ours)
         args, error = [script, "--not", sys.executable, pattern, pattern], "is linked with {}:\n"
     done = subprocess.run(args, capture_output=True, text=True, check=False)
-    assert (done.returncode, done.stdout.split()) == (0, [datafala.__file__, datafala_spans.__file__]), done.stderr
-    stand_in = tmp_path / ("datafala_spans" + pathlib.Path(zlib.__file__).name.removeprefix("zlib"))
+    assert (done.returncode, done.stdout.split()) == (0, [datafala.__file__, EXTENSION.__file__]), done.stderr
+    (tmp_path / "datafala_spans").mkdir()
+    (tmp_path / "datafala_spans" / "__init__.py").write_text("")
+    stand_in = tmp_path / "datafala_spans" / ("_datafala_spans" + pathlib.Path(zlib.__file__).name.removeprefix("zlib"))
     shutil.copy(zlib.__file__, stand_in)
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [str(tmp_path), os.environ.get("PYTHONPATH")])))
     done = subprocess.run(args, capture_output=True, text=True, env=env, check=False)

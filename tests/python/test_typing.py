@@ -8,6 +8,7 @@ installed module of the datafala-find command, plain Python, passes mypy
 --strict against the stubs it uses.
 """
 
+import importlib.util
 import os
 import pathlib
 import re
@@ -218,9 +219,16 @@ def test_stubs_match_the_runtime_module(tmp_path):
     assert done.returncode == 0, done.stdout + done.stderr
 
 
-def test_span_stubs_match_the_runtime_module():
+def test_span_stubs_match_the_runtime_module(tmp_path):
+    # The engine helpers whose engine this venv lacks cannot be imported
+    # to be compared (the engines' venv has them all).
+    engines = {"polars": "polars", "duckdb": "duckdb", "spark": "pyspark", "dask": "dask"}
+    missing = [f"datafala_spans.{helper}" for helper, engine in engines.items()
+               if importlib.util.find_spec(engine) is None]
+    (tmp_path / "allowlist.txt").write_text("".join(f"{name}\n" for name in missing), encoding="utf-8")
     done = subprocess.run(
-        [sys.executable, "-m", "mypy.stubtest", "datafala_spans", "--mypy-config-file", os.devnull],
+        [sys.executable, "-m", "mypy.stubtest", "datafala_spans", "--allowlist", str(tmp_path / "allowlist.txt"),
+         "--mypy-config-file", os.devnull],
         capture_output=True, text=True, timeout=300, check=False, env=child_env(),
     )
     assert done.returncode == 0, done.stdout + done.stderr

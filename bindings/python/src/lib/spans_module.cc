@@ -1,4 +1,6 @@
-// spans_module.cc: the extension module datafala_spans.
+// spans_module.cc: the extension module of the package datafala_spans,
+// datafala_spans._datafala_spans, whose names the package's __init__ gives
+// as its own.
 //
 //   find_all(text, locale_name, *, whole_words=True, grammar="everyday")  -> list[Span]
 //   dates_column(texts, references, *, grammar="everyday", whole_words=True)  -> Column
@@ -109,6 +111,9 @@ PyMethodDef g_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+// The module keeps the package's name as its __name__, which is the
+// __module__ of its functions: what users reach them by, and what pickle
+// looks them up under.
 PyModuleDef g_module_def = {
     PyModuleDef_HEAD_INIT,
     "datafala_spans",  // m_name
@@ -141,6 +146,6 @@ PyObject* init_module() {
 }  // namespace
 }  // namespace datafala::python
 
-PyMODINIT_FUNC PyInit_datafala_spans(void) {
+PyMODINIT_FUNC PyInit__datafala_spans(void) {
   return datafala::python::guarded([] { return datafala::python::init_module(); });
 }
