@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstring>
 
 #include "../../lib/folding.h"
 #include "../../lib/masked_scan.h"
@@ -110,7 +111,7 @@ struct Spellings {
         spell(form, 0, 0);
       }
     }
-    f.merge(2 * kNibbleClassBits);
+    f.merge(2 * kNibbleClassBits, true);
   }
 };
 
@@ -151,6 +152,124 @@ constexpr std::array<WalkByte, 256> kWalkBytes = [] {
   }
   return t;
 }();
+
+// The first four folded characters of every opening form, as a table: a
+// cheap test that turns away, before the walk, most of the candidates that
+// the start filter lets through but no form begins at (its classes are few
+// and merged, so "que", "não", "do ", "sempre" pass them). A character's
+// class: a letter, a digit, a separator run, or anything else (a mark,
+// another script, the end of the text). The walk takes a form only whole,
+// so after a shorter form comes a separator or anything else; after a form
+// of two characters and a separator, the first character of a word that
+// may follow it ("de 2025", not "de novo").
+class OpeningPrefixes {
+ public:
+  static constexpr std::size_t kOther = 0, kDigit = 27, kSeparator = 28, kClasses = 29;
+  static constexpr std::uint32_t kAny = (std::uint32_t{1} << kClasses) - 1;
+  static constexpr std::uint32_t kWordEnd = std::uint32_t{1} << kSeparator | std::uint32_t{1} << kOther;
+
+  constexpr OpeningPrefixes() {
+    for (std::size_t t = 0; t < kOpeningTableCount; ++t) {
+      const OpeningTable& table = kEverydayOpenings[t];
+      const std::uint32_t next = ((kEverydayFollowers.need_word >> t) & 1u) != 0
+                                     ? kEverydayFollowers.first_classes(t)
+                                     : kAny;
+      for (std::size_t i = 0; i < table.count; ++i) add(table.forms[i], next);
+    }
+  }
+
+  // Whether some opening form may begin at `pos`: a superset of the walk
+  // and of the followers it tests.
+  bool may_open(std::string_view text, std::size_t pos) const {
+    // Mostly four ASCII bytes with no two separators in a row: a character
+    // each, read without a branch.
+    if (pos + 4 <= text.size()) {
+      std::uint32_t word = 0;
+      std::memcpy(&word, text.data() + pos, 4);
+      if ((word & 0x80808080u) == 0) {
+        const std::size_t c0 = kAscii[word & 0x7F], c1 = kAscii[(word >> 8) & 0x7F];
+        const std::size_t c2 = kAscii[(word >> 16) & 0x7F], c3 = kAscii[word >> 24];
+        if (!((c0 == kSeparator && c1 == kSeparator) || (c1 == kSeparator && c2 == kSeparator) ||
+              (c2 == kSeparator && c3 == kSeparator))) {
+          if (c0 == kDigit) return true;  // the digits are tested by themselves
+          return ((fourth_[row_[c0 * kClasses + c1]][c2] >> c3) & 1u) != 0;
+        }
+      }
+    }
+    std::size_t c[4];
+    for (std::size_t k = 0; k < 4; ++k) {
+      c[k] = kOther;
+      if (pos >= text.size()) continue;
+      const auto b = static_cast<unsigned char>(text[pos]);
+      if (b < 0x80) {
+        c[k] = kAscii[b];
+        pos += c[k] == kSeparator ? folding::separators_at(text, pos) : 1;
+      } else if (const std::size_t run = folding::separators_at(text, pos); run != 0) {
+        c[k] = kSeparator;
+        pos += run;
+      } else {
+        const folding::Folded f = folding::fold_at(text, pos);
+        c[k] = kAscii[static_cast<unsigned char>(f.c)];
+        pos += f.length;
+      }
+      if (k == 0 && c[0] == kDigit) return true;  // the digits are tested by themselves
+      if (k == 1 && row_[c[0] * kClasses + c[1]] == 0) return false;
+    }
+    return ((fourth_[row_[c[0] * kClasses + c[1]]][c[2]] >> c[3]) & 1u) != 0;
+  }
+
+ private:
+  static constexpr std::array<std::uint8_t, 128> kAscii = [] {
+    std::array<std::uint8_t, 128> t{};
+    for (char l = 'a'; l <= 'z'; ++l) {
+      t[static_cast<unsigned char>(l)] = static_cast<std::uint8_t>(1 + (l - 'a'));
+      t[static_cast<unsigned char>(l - 32)] = static_cast<std::uint8_t>(1 + (l - 'a'));
+    }
+    for (char d = '0'; d <= '9'; ++d) t[static_cast<unsigned char>(d)] = kDigit;
+    for (const char s : {' ', '\t', '\n', '\r'}) t[static_cast<unsigned char>(s)] = kSeparator;
+    return t;
+  }();
+  static constexpr std::size_t kMaxRows = 256;
+
+  static constexpr std::size_t class_of(char c) { return kAscii[static_cast<unsigned char>(c)]; }
+
+  // Characters k of `form` (folded): their class, or those that may stand
+  // past the form's end.
+  static constexpr std::uint32_t classes_at(std::string_view form, std::size_t k, std::uint32_t next) {
+    if (k < form.size()) return std::uint32_t{1} << class_of(form[k]);
+    if (k == form.size()) return kWordEnd;
+    // Past a separator after the form: the next word, for a form of two.
+    return form.size() == 2 ? next : kAny;
+  }
+
+  constexpr void add(std::string_view form, std::uint32_t next) {
+    for (std::size_t a = 0; a < kClasses; ++a) {
+      if (((classes_at(form, 0, next) >> a) & 1u) == 0) continue;
+      for (std::size_t b = 0; b < kClasses; ++b) {
+        if (((classes_at(form, 1, next) >> b) & 1u) == 0) continue;
+        std::uint8_t& row = row_[a * kClasses + b];
+        if (row == 0) {
+          if (rows_ == kMaxRows) throw "too many pairs of first characters for OpeningPrefixes";
+          row = static_cast<std::uint8_t>(rows_++);
+        }
+        for (std::size_t c = 0; c < kClasses; ++c) {
+          if (((classes_at(form, 2, next) >> c) & 1u) == 0) continue;
+          // What follows a form that ends at the third character: a
+          // separator, then the next word, or anything else.
+          fourth_[row][c] |= form.size() == 2 && c == kSeparator ? next
+                             : form.size() == 2                  ? kAny
+                                                                 : classes_at(form, 3, next);
+        }
+      }
+    }
+  }
+
+  std::array<std::uint8_t, kClasses * kClasses> row_{};  // 0: no form begins so
+  std::array<std::array<std::uint32_t, kClasses>, kMaxRows> fourth_{};
+  std::size_t rows_ = 1;
+};
+
+constexpr OpeningPrefixes kOpeningPrefixes;
 
 // What kEverydayFollowers keeps of the tables `matched`, whose forms end
 // at `pos`.
@@ -257,6 +376,7 @@ bool scan_text_with(const DayGrammar& grammar, std::string_view text, bool whole
   using datafala::detail::Attempt;
   TextCursor cursor(text);
   const auto attempt = [text, &cursor](std::size_t pos, std::size_t& end, DayExpr& expr) {
+    if (!kOpeningPrefixes.may_open(text, pos)) return Attempt::kMiss;
     const std::uint32_t openings = openings_at<true>(text, pos);
     if (openings == 0) return Attempt::kMiss;
     cursor.restore(pos);

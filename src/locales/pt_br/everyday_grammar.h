@@ -58,8 +58,6 @@ enum OpeningTableId : std::size_t {
   kOpenMonth,
   kOpenRolling,
   kOpenBetween,
-  kOpenOf,
-  kOpenOnThe,
   kOpeningTableCount,
 };
 
@@ -73,6 +71,16 @@ constexpr void add_forms(OpeningTable& t, const FoldedTable<V, N>& table, bool w
 }
 
 inline constexpr std::string_view kDigitForms[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
+// The forms of `table` longer than `shortest` bytes (folded): a rule that
+// reads a month first takes "março" and "mar." but not "mar", a word of
+// its own.
+template <class V, std::size_t N>
+constexpr void add_longer_forms(OpeningTable& t, const FoldedTable<V, N>& table, bool written, std::size_t shortest) {
+  for (std::size_t i = 0; i < table.count; ++i) {
+    if (table.folded(i).size() > shortest) t.add(written ? table.form(i) : table.folded(i));
+  }
+}
 
 // The first words of a table's forms, each once: the rule reads the rest.
 template <class V, std::size_t N>
@@ -110,11 +118,9 @@ constexpr std::array<OpeningTable, kOpeningTableCount> everyday_openings(bool wr
   add_forms(t[kOpenUnit], kMonthParts, written);
   add_forms(t[kOpenWeekend], kWeekendWords, written);
   add_forms(t[kOpenInThis], kInThisWords, written);
-  add_forms(t[kOpenMonth], kMonthNames, written);
+  add_longer_forms(t[kOpenMonth], kMonthNames, written, 3);
   add_forms(t[kOpenRolling], kRollingWords, written);
   add_forms(t[kOpenBetween], kBetweenWords, written);
-  add_forms(t[kOpenOf], kOfWords, written);
-  add_forms(t[kOpenOnThe], kOnTheWords, written);
   return t;
 }
 
@@ -154,7 +160,7 @@ ParseResult<DayExpr> period(TextCursor& cursor, std::uint32_t openings);
 inline constexpr EverydayRule kEverydayRules[] = {
     {"named_day", opens(kOpenNamedDay), named_day},
     {"past_named_day", opens(kOpenPastDay), past_named_day},
-    {"holiday", opens(kOpenHoliday) | opens(kOpenOnThe), holiday},
+    {"holiday", opens(kOpenHoliday), holiday},
     {"period_ahead", opens(kOpenForward), period_ahead},
     {"period_back", opens(kOpenBack), period_back},
     {"rolling_period", opens(kOpenRolling), rolling_period},
@@ -167,7 +173,7 @@ inline constexpr EverydayRule kEverydayRules[] = {
     {"day_of_month", opens(kOpenDay) | opens(kOpenNext), day_of_month},
     {"period",
      opens(kOpenUnit) | opens(kOpenWeekend) | opens(kOpenDemonstrative) | opens(kOpenInThis) | opens(kOpenNext) |
-         opens(kOpenForward) | opens(kOpenMonth) | opens(kOpenOf),
+         opens(kOpenForward) | opens(kOpenMonth),
      period},
 };
 
@@ -212,11 +218,9 @@ inline constexpr OpeningFollowers kEverydayFollowers = [] {
   add_followers(f, kOpenDemonstrative, kWeekdayNames);
   // "dia 20".
   f.add_digits(kOpenDay);
-  // "13 a 15 de julho", "entre 10 e 15 de março", "de 2025", "no Tiradentes".
+  // "13 a 15 de julho", "entre 10 e 15 de março".
   add_followers(f, kOpenDigit, kRangeTo);
   f.add_digits(kOpenBetween);
-  f.add_digits(kOpenOf);
-  f.add_word(kOpenOnThe, "tiradentes");
   // "em março", "em 2025".
   add_followers(f, kOpenForward, kMonthNames);
   // A unit of the calendar: "esta semana", "próximo mês", "neste fim de

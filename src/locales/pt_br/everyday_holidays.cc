@@ -18,19 +18,14 @@ bool names_the_city(const Text& t, std::size_t pos) {
 
 }  // namespace
 
-ParseResult<DayExpr> holiday(TextCursor& cursor, std::uint32_t openings) {
+ParseResult<DayExpr> holiday(TextCursor& cursor, std::uint32_t /*openings*/) {
   const Text t{cursor.input()};
   const std::size_t pos = cursor.position();
-  // "no Tiradentes": the one name read after "no".
-  const Pos on_the = (openings & opens(kOpenOnThe)) != 0 ? t.sep(t.match(pos, kOnTheWords)) : std::nullopt;
   HolidayId id{};
   std::size_t form = 0;
-  Pos end = t.match(on_the ? on_the : Pos(pos), kHolidayNames, &id, &form);
+  Pos end = t.match(pos, kHolidayNames, &id, &form);
   if (!end) return backtrack();
-  const std::string_view name = kHolidayNames.folded(form);
-  if (name == "natal" && names_the_city(t, pos)) return backtrack();
-  // "Tiradentes" alone is the man or the town.
-  if ((name == "tiradentes") != on_the.has_value()) return backtrack();
+  if (kHolidayNames.folded(form) == "natal" && names_the_city(t, pos)) return backtrack();
   HolidayDay day{id};
   if (const Pos p = t.match(t.sep(end), kPastAfter)) {
     day.past = true;

@@ -213,12 +213,6 @@ ParseResult<DayExpr> period(TextCursor& cursor, std::uint32_t openings) {
       return accept(cursor, y, NamedPeriod{Grain::Month, static_cast<std::uint8_t>(month), year});
     }
   }
-  if ((openings & opens(kOpenOf)) != 0) {
-    // "o relatório de 2025, ...": as after "em".
-    if (const Pos y = t.year4(t.sep(t.match(pos, kOfWords)), year); y && followed_as_day(t, *y, Certainty::Ordinal)) {
-      return accept(cursor, y, NamedPeriod{Grain::Year, 1, year});
-    }
-  }
   return backtrack();
 }
 

@@ -276,13 +276,11 @@ inline constexpr auto kRangeTo = table<Unit>({{"a", {}}, {"ao", {}}, {"at\u00e9"
 inline constexpr auto kRangeAnd = table<Unit>({{"e", {}}});
 inline constexpr auto kBetweenWords = table<Unit>({{"entre", {}}});
 
-// "de 2025": the year after "de", in a phrase of its own.
-inline constexpr auto kOfWords = table<Unit>({{words::kMonthLink, {}}});
-
 // --- Holidays -------------------------------------------------------------
 
-// The names of the days of holidays.h. "natal" and "tiradentes" are also a
-// city and a man: the holiday rule reads them so only in context.
+// The names of the days of holidays.h. "Natal" is also a city, which the
+// holiday rule tells by the words before it; "Tiradentes" alone is a man
+// or a town, so only "feriado de" or "dia de" Tiradentes is the day.
 inline constexpr auto kHolidayNames = table<HolidayId>({
     {"v\u00e9spera de natal", HolidayId::ChristmasEve},
     {"v\u00e9spera de ano novo", HolidayId::NewYearsEve},
@@ -293,7 +291,6 @@ inline constexpr auto kHolidayNames = table<HolidayId>({
     {"r\u00e9veillon", HolidayId::NewYearsEve},
     {"feriado de tiradentes", HolidayId::Tiradentes},
     {"dia de tiradentes", HolidayId::Tiradentes},
-    {"tiradentes", HolidayId::Tiradentes},
     {"dia do trabalho", HolidayId::Labour},
     {"dia do trabalhador", HolidayId::Labour},
     {"dia da independ\u00eancia", HolidayId::Independence},
@@ -333,8 +330,6 @@ inline constexpr std::string_view kChristmasNounWords[] = {
     "ceia", "noite", "festa", "festas", "presente", "presentes", "arvore", "espirito", "cesta",
     "jantar", "almoco", "dia", "semana", "clima", "musica", "musicas", "decoracao", "feriado",
 };
-// "Tiradentes" alone is the man or the town; "no Tiradentes" the holiday.
-inline constexpr auto kOnTheWords = table<Unit>({{"no", {}}});
 inline constexpr auto kCityLeaders = word_set(kCityLeaderWords);
 inline constexpr auto kChristmasNouns = word_set(kChristmasNounWords);
 

@@ -92,6 +92,35 @@ struct NibbleSets {
     }
     return n;
   }
+  // The same strings, each weighed by how often its bytes occur in
+  // Portuguese (per thousand characters), so that merges spare the common
+  // strings ("que", "do ", "não") over the rare ones. The everyday
+  // openings, many and short, merge better so; the exact ones worse.
+  static constexpr std::uint64_t kLetterWeights[26] = {121, 9,  33, 42, 105, 8,  11, 11, 52, 3,  1,  23, 40,
+                                                       42,  89, 21, 10, 54, 65, 36, 39, 14, 1,  2,  1,  4};
+  static constexpr std::uint64_t kSpaceWeight = 170;
+  static constexpr std::uint64_t kCommaWeight = 10;
+  // By high nibble 2, 6 and 7, the weight of each low nibble.
+  static constexpr std::array<std::array<std::uint64_t, 16>, 3> kNibbleWeights = [] {
+    std::array<std::array<std::uint64_t, 16>, 3> w{};
+    for (unsigned char c = 'a'; c <= 'z'; ++c) w[(c >> 4) == 6 ? 1 : 2][c & 15] = kLetterWeights[c - 'a'];
+    w[0][' ' & 15] = kSpaceWeight;
+    w[0][',' & 15] = kCommaWeight;
+    return w;
+  }();
+  constexpr std::uint64_t weighed() const {  // at most about 1000^4
+    std::uint64_t n = 1;
+    for (std::size_t p = 0; p < kFilterBytes; ++p) {
+      std::uint64_t w = 0;
+      constexpr unsigned kHighs[3] = {2, 6, 7};
+      for (std::size_t h = 0; h < 3; ++h) {
+        if (((high[p] >> kHighs[h]) & 1u) == 0) continue;
+        for (unsigned bits = low[p]; bits != 0; bits &= bits - 1) w += kNibbleWeights[h][std::countr_zero(bits)];
+      }
+      n *= w;
+    }
+    return n;
+  }
 };
 
 // The forms grouped by their first two bytes, then merged into classes.
@@ -170,18 +199,22 @@ struct FilterClasses {
     return g;
   }
 
-  // Merge the two classes whose union lets through the fewest more strings,
-  // until `target` are left.
-  constexpr void merge(std::size_t target = kNibbleClassBits) {
+  // Merge the two classes whose union lets through the fewest more strings
+  // (`by_prose`: weighed by how often prose has them), until `target` are
+  // left.
+  constexpr void merge(std::size_t target = kNibbleClassBits, bool by_prose = false) {
+    const auto passed = [by_prose](const NibbleSets& n) {
+      return static_cast<std::int64_t>(by_prose ? n.weighed() : n.passed());
+    };
     classes = groups;
+    std::array<std::int64_t, kMaxGroups> alone{};
+    for (std::size_t a = 0; a < classes; ++a) alone[a] = passed(sets[a]);
     while (classes > target) {
       std::size_t best_a = 0, best_b = 1;
       std::int64_t best = INT64_MAX;
       for (std::size_t a = 0; a < classes; ++a) {
         for (std::size_t b = a + 1; b < classes; ++b) {
-          const auto cost = static_cast<std::int64_t>(sets[a].merged(sets[b]).passed()) -
-                            static_cast<std::int64_t>(sets[a].passed()) -
-                            static_cast<std::int64_t>(sets[b].passed());
+          const std::int64_t cost = passed(sets[a].merged(sets[b])) - alone[a] - alone[b];
           if (cost < best) {
             best = cost;
             best_a = a;
@@ -190,7 +223,9 @@ struct FilterClasses {
         }
       }
       sets[best_a] = sets[best_a].merged(sets[best_b]);
+      alone[best_a] = passed(sets[best_a]);
       sets[best_b] = sets[--classes];
+      alone[best_b] = alone[classes];
     }
   }
 };
