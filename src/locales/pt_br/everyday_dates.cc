@@ -5,6 +5,12 @@
 #include "everyday_steps.h"
 
 namespace datafala::locales::pt_br::detail::everyday {
+namespace {
+
+// The marks that join numbers in a formula or a path.
+constexpr std::string_view kFormulaMarks = "/=*+^\\";
+
+}  // namespace
 
 ParseResult<DayExpr> number_first(TextCursor& cursor, std::uint32_t /*openings*/) {
   const Text t{cursor.input()};
@@ -24,6 +30,9 @@ ParseResult<DayExpr> number_first(TextCursor& cursor, std::uint32_t /*openings*/
   unsigned day = 0;
   Pos d;
   if (t.digit(pos)) {
+    // Numbers joined to what comes before them by a slash or an operator
+    // are a path, a formula or a version: "3/4/5/6", "=10/3", "logs/10/3".
+    if (pos > 0 && kFormulaMarks.find(t[pos - 1]) != std::string_view::npos) return backtrack();
     d = t.day_number(pos, day, false);
   } else if (c) {
     if (count >= 2 && count <= 31) {
@@ -37,7 +46,7 @@ ParseResult<DayExpr> number_first(TextCursor& cursor, std::uint32_t /*openings*/
   if (!d) return backtrack();
   CalendarDay date{static_cast<std::uint8_t>(day)};
   const Pos end = date_tail(t, d, date, t.digit(pos));
-  if (!end) return backtrack();
+  if (!end || (t.digit(pos) && kFormulaMarks.find(t.peek(end)) != std::string_view::npos)) return backtrack();
   // "nota 9/10" is a score, and a bare 1/2, 1/3, 1/4, 2/3 or 3/4 a fraction.
   if (t.is(d, '/') && date.year == CalendarDay::kNoYear &&
       (word_before_in(t, pos, kScoreWords) || (date.day < date.month && date.month <= 4))) {

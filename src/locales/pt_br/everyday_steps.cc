@@ -104,6 +104,25 @@ std::optional<WordBefore> word_before(const Text& t, std::size_t pos) {
   return WordBefore{start, p};
 }
 
+namespace {
+
+bool line_break_follows(const Text& t, std::size_t end) {
+  while (end < t.size() && (t[end] == ' ' || t[end] == '\t' || t[end] == '\r')) ++end;
+  return t.is(end, '\n');
+}
+
+}  // namespace
+
+bool ends_row(const Text& t, std::size_t start, std::size_t end) {
+  if (!line_break_follows(t, end)) return false;
+  while (start > 0 && (t[start - 1] == ' ' || t[start - 1] == '\t')) --start;
+  return start == 0 || t[start - 1] == '\n';
+}
+
+bool joined_to_word_before(const Text& t, std::size_t pos) {
+  return pos >= 2 && (t[pos - 1] == '.' || t[pos - 1] == '/') && word_character_before(t.view(), pos - 1);
+}
+
 // --- Weekdays -------------------------------------------------------------
 
 // "2ª", "6a", "3ª feira", "6ª-feira": 2 is Monday, 6 Friday.
@@ -180,6 +199,16 @@ Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day) {
     out.month = static_cast<std::uint8_t>(month);
     out.year = year;
     return end;
+  }
+  // "12" alone on a row does not run into the month on the next. The day
+  // is one word, and a short one.
+  if (line_break_follows(t, *at)) {
+    std::size_t day_start = *at;
+    while (day_start > 0 && *at - day_start < 16 && t[day_start - 1] != ' ' && t[day_start - 1] != '\t' &&
+           t[day_start - 1] != '\n') {
+      --day_start;
+    }
+    if (ends_row(t, day_start, *at)) return std::nullopt;
   }
   const Pos word = t.sep(at);
   if (!word) return std::nullopt;

@@ -115,8 +115,8 @@ class Text {
   }
 
   // A word of the folded set `words`, whatever the text's accents.
-  template <std::size_t N>
-  Pos any(Pos at, const FoldedTable<Unit, N>& words) const {
+  template <class V, std::size_t N>
+  Pos any(Pos at, const FoldedTable<V, N>& words) const {
     if (!at || *at >= text_.size()) return std::nullopt;
     const auto c = static_cast<unsigned char>(folding::fold_at(text_, *at).c);
     if (c == 0 || c >= 128) return std::nullopt;
@@ -191,11 +191,21 @@ struct WordBefore {
 };
 std::optional<WordBefore> word_before(const Text& t, std::size_t pos);
 
-template <std::size_t N>
-bool word_before_in(const Text& t, std::size_t pos, const FoldedTable<Unit, N>& words) {
+template <class V, std::size_t N>
+bool word_before_in(const Text& t, std::size_t pos, const FoldedTable<V, N>& words) {
   const std::optional<WordBefore> w = word_before(t, pos);
   return w && t.any(w->start, words) == w->end;
 }
+
+// Whether [start, end) stands alone on its line and a line break follows
+// it: a cell of a table written one value a line ("seg" / "12" / "ter" /
+// "13"), which no phrase runs out of into the next line.
+bool ends_row(const Text& t, std::size_t start, std::size_t end);
+
+// Whether the byte before `pos` joins what begins there to the word before
+// it: a dot or a slash right after a word character ("km/seg.",
+// "servidor.dom").
+bool joined_to_word_before(const Text& t, std::size_t pos);
 
 // --- Shared by the families ---------------------------------------------
 

@@ -26,6 +26,23 @@ bool in_weekday_range(const Text& t, std::size_t pos, std::size_t end) {
   return w && w->end == first->end;
 }
 
+// Whether the weekday form at `pos` begins a line right below a line that
+// holds one weekday form alone: a column of weekday codes ("seg" / "ter" /
+// "qua"), the headings of a table, not days.
+bool below_weekday_row(const Text& t, std::size_t pos) {
+  std::size_t p = pos;
+  while (p > 0 && (t[p - 1] == ' ' || t[p - 1] == '\t')) --p;
+  if (p == 0 || t[p - 1] != '\n') return false;
+  std::size_t end = p - 1;
+  if (end > 0 && t[end - 1] == '\r') --end;
+  while (end > 0 && (t[end - 1] == ' ' || t[end - 1] == '\t')) --end;
+  std::size_t start = end;
+  while (start > 0 && end - start < 16 && t[start - 1] != '\n') --start;
+  while (start < end && (t[start] == ' ' || t[start] == '\t')) ++start;
+  const std::optional<WeekdayForm> w = weekday_at(t, start);
+  return w && w->end == end && ends_row(t, start, end);
+}
+
 // Whether what follows a weekday form at `end` leaves it a day: the end of
 // the text or of a paragraph (a blank line), punctuation that ends a clause,
 // a number ("sexta 10h"), or, for an ordinal form, a line break or a word
@@ -50,14 +67,18 @@ bool followed_as_day(const Text& t, std::size_t end, Certainty certainty) {
   for (std::size_t i = end; i < next; ++i) line_feeds += t[i] == '\n';
   if (line_feeds >= 2 || (line_feeds == 1 && certainty == Certainty::Ordinal)) return true;
   if (!t.word_char(next)) return ends_clause(next);
-  if (t.digit(next)) return true;
+  // A number on the next line is the next row of a table ("seg" / "12"),
+  // or the next line of wrapped prose ("vou ter" / "10 anos").
+  if (t.digit(next)) return line_feeds == 0;
   return certainty == Certainty::Ordinal && t.any(next, kDayFollowers);
 }
 
-// A day of the month after a weekday: "13", ", dia 25", ", 18 de março",
-// " 20/12". The weekday then counts only where no month is given.
-Pos weekday_date(const Text& t, std::size_t end, Weekday w, CalendarDay& out) {
-  Pos p = t.sep(t.is(end, ',') ? end + 1 : end);
+// A day of the month after the weekday [start, end): "13", ", dia 25",
+// ", 18 de março", " 20/12". The weekday then counts only where no month is given.
+Pos weekday_date(const Text& t, std::size_t start, std::size_t end, Weekday w, CalendarDay& out) {
+  const std::size_t after = t.is(end, ',') ? end + 1 : end;
+  if (ends_row(t, start, after)) return std::nullopt;
+  Pos p = t.sep(after);
   const Pos dia = t.word(p, "dia");
   if (dia) p = t.sep(dia);
   unsigned day = 0;
@@ -140,14 +161,26 @@ ParseResult<DayExpr> weekday(TextCursor& cursor, std::uint32_t openings) {
     if (!verb) return accept(cursor, end, *week);
   }
   CalendarDay date{};
-  if (const Pos e = weekday_date(t, form->end, form->weekday, date)) return accept(cursor, e, date);
+  if (const Pos e = weekday_date(t, pos, form->end, form->weekday, date)) return accept(cursor, e, date);
   if (in_weekday_range(t, pos, form->end) || word_before_in(t, pos, kRecurringLeaders)) return backtrack();
-  // An abbreviation is a common word too: "um dom.", "o sex.".
+  // An abbreviation is a common word too: "um dom.", "o sex.". Joined to a
+  // word by a dot or a slash it is part of that word: "km/seg.",
+  // "servidor.dom", "dom.br".
   const bool abbreviated = form->end - pos <= 4;
   if (form->certainty != Certainty::Day || abbreviated) {
     if (word_before_in(t, pos, kOrdinalLeaders)) return backtrack();
   }
+  if (abbreviated && (joined_to_word_before(t, pos) || (t[form->end - 1] == '.' && t.word_char(form->end)))) {
+    return backtrack();
+  }
+  // After the article "a", an ordinal that a comma follows is still one:
+  // "a primeira e a segunda, nesta ordem"; "até a segunda," is a day.
+  if (form->certainty == Certainty::Ordinal && t.is(form->end, ',') && word_before_in(t, pos, kArticleA)) {
+    const std::optional<WordBefore> a = word_before(t, pos);
+    if (!word_before_in(t, a->start, kUntilWords)) return backtrack();
+  }
   if (form->certainty != Certainty::Day && !followed_as_day(t, form->end, form->certainty)) return backtrack();
+  if (form->certainty == Certainty::Word && below_weekday_row(t, pos)) return backtrack();
   return accept(cursor, form->end, ThisWeekWeekday{form->weekday});
 }
 

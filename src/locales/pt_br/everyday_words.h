@@ -196,6 +196,18 @@ inline constexpr std::string_view kRangeLinkWords[] = {"a", "ate"};
 // segunda-feira", "cada sábado".
 inline constexpr std::string_view kRecurringWords[] = {"toda", "todas", "todo", "todos", "cada"};
 
+// The article before an ordinal that a comma follows ("a segunda,"), and
+// the word before it that makes the two "until" ("até a segunda,").
+inline constexpr std::string_view kArticleAWords[] = {"a"};
+inline constexpr std::string_view kUntilWordList[] = {"ate"};
+
+// The words besides the units of a period that a count of them in a period
+// counts: "horas em uma semana", "vezes em um mês".
+inline constexpr std::string_view kCountedWordList[] = {"hora", "horas", "minuto", "minutos", "segundos", "vezes"};
+
+inline constexpr auto kArticleA = word_set(kArticleAWords);
+inline constexpr auto kUntilWords = word_set(kUntilWordList);
+inline constexpr auto kCountedWords = word_set(kCountedWordList);
 inline constexpr auto kDayFollowers = word_set(kDayFollowerWords);
 inline constexpr auto kRecurringLeaders = word_set(kRecurringWords);
 inline constexpr auto kOrdinalLeaders = word_set(kOrdinalLeaderWords);
