@@ -51,6 +51,8 @@ enum OpeningTableId : std::size_t {
   kOpenWeekday,
   kOpenNext,
   kOpenDay,
+  kOpenOrdinalDay,
+  kOpenMonthAbbreviation,
   kOpeningTableCount,
 };
 
@@ -85,6 +87,8 @@ constexpr std::array<OpeningTable, kOpeningTableCount> everyday_openings(bool wr
   add_forms(t[kOpenWeekday], kWeekdayNames, written);
   add_forms(t[kOpenNext], kNextWords, written);
   add_forms(t[kOpenDay], kDayWords, written);
+  add_forms(t[kOpenOrdinalDay], kOrdinalDays, written);
+  add_forms(t[kOpenMonthAbbreviation], kMonthAbbreviations, written);
   return t;
 }
 
@@ -106,6 +110,8 @@ ParseResult<DayExpr> period_ahead(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> period_back(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> number_first(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> ordinal_day(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> month_first(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> weekday(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> next_week_weekday(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> day_of_month(TextCursor& cursor, std::uint32_t openings);
@@ -120,6 +126,8 @@ inline constexpr EverydayRule kEverydayRules[] = {
     {"period_back", opens(kOpenBack), period_back},
     {"number_first", opens(kOpenNumber) | opens(kOpenDigit), number_first},
     {"ordinal_weekday", opens(kOpenOrdinal) | opens(kOpenLast), ordinal_weekday},
+    {"ordinal_day", opens(kOpenOrdinalDay) | opens(kOpenDigit), ordinal_day},
+    {"month_first", opens(kOpenMonthAbbreviation), month_first},
     {"weekday", opens(kOpenDemonstrative) | opens(kOpenWeekday) | opens(kOpenDigit), weekday},
     {"next_week_weekday", opens(kOpenNext), next_week_weekday},
     {"day_of_month", opens(kOpenDay) | opens(kOpenNext), day_of_month},
@@ -164,8 +172,14 @@ inline constexpr OpeningFollowers kEverydayFollowers = [] {
   }
   f.add_word(kOpenNext, "dia");
   add_followers(f, kOpenDemonstrative, kWeekdayNames);
-  // "dia 20".
+  // "dia 20", "dia dezesseis", "dia primeiro".
   f.add_digits(kOpenDay);
+  add_followers(f, kOpenDay, kNumberWords);
+  add_followers(f, kOpenDay, kFirstDay);
+  // "terceiro dia de", "vigésimo segundo de junho", "décimo de".
+  f.add_word(kOpenOrdinalDay, "dia");
+  f.add_word(kOpenOrdinalDay, "de");
+  add_followers(f, kOpenOrdinalDay, kOrdinalDays);
   return f;
 }();
 

@@ -69,8 +69,11 @@ ParseResult<DayExpr> period_back(TextCursor& cursor, std::uint32_t /*openings*/)
   PeriodUnit unit{};
   Pos end = period(t, t.sep(t.match(cursor.position(), kBackWords)), count, unit);
   if (!end) return backtrack();
+  const Pos business = unit == PeriodUnit::Day ? t.match(t.sep(end), kBusiness) : std::nullopt;
+  if (business) end = business;
   // "há 3 dias atrás" says it twice.
   if (const Pos a = t.match(t.sep(end), kBackAfter)) end = a;
+  if (business) return accept(cursor, end, InNBusinessDays{count, true});
   return accept(cursor, end, RelativeOffset{count, unit, true});
 }
 

@@ -165,6 +165,9 @@ class Text {
   std::string_view text_;
 };
 
+// The indicator of an ordinal in digits at `pos`: "1º", "3o", "1°".
+Pos ordinal_indicator(const Text& t, std::size_t pos);
+
 inline bool day_exists(unsigned day, unsigned month, std::int32_t year) {
   if (month < 1 || month > 12 || day < 1) return false;
   // Without a year, any year: 29 February exists.
@@ -207,6 +210,11 @@ bool ends_row(const Text& t, std::size_t start, std::size_t end);
 // "servidor.dom").
 bool joined_to_word_before(const Text& t, std::size_t pos);
 
+// Whether the number word at `pos` ends a compound that begins before it,
+// "trinta e um", "trigésimo primeiro": where the whole names no day
+// ("trinta e um de fevereiro"), its last word alone names none either.
+bool ends_compound_number(const Text& t, std::size_t pos);
+
 // --- Shared by the families ---------------------------------------------
 
 // How sure a weekday form is to name a day on its own.
@@ -226,9 +234,22 @@ struct WeekdayForm {
 std::optional<WeekdayForm> weekday_at(const Text& t, Pos at);
 std::optional<WeekdayForm> numeric_weekday(const Text& t, Pos at);
 
-// What follows a day number to make a date: "de março [de 2025]", "março",
-// "/3[/2025]", "-03-2025", ".03.2025". `digits_day` says the day was
-// written in digits (the numeric forms need it).
+// Whether what follows a weekday form at `end` leaves it a day: the end of
+// the text or of a paragraph (a blank line), punctuation that ends a clause,
+// a number on the same line ("sexta 10h"), or, for an ordinal form, a line
+// break or a word that follows days in a sentence. For a form that is also
+// a common word ("ter", "dom") a single line break is no end: text wrapped
+// at a width breaks lines inside sentences ("pode ter\n mais").
+bool followed_as_day(const Text& t, std::size_t end, Certainty certainty);
+
+// A weekday after a date that ends at `end`, into `date`: "12 de setembro
+// de 2014, sexta", "20/12 (sexta)". Where it ends.
+Pos weekday_after_date(const Text& t, Pos end, CalendarDay& date);
+
+// What follows a day number to make a date: "de março [de 2025]", "de
+// março de 92", "março, 2016", "novembro 1982", "/3[/2025]", "-03-2025",
+// ".03.14", "/set/2020", "-Out". `digits_day` says the day was written in
+// digits (the numeric forms need it).
 Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day);
 
 }  // namespace datafala::locales::pt_br::detail::everyday

@@ -43,12 +43,10 @@ bool below_weekday_row(const Text& t, std::size_t pos) {
   return w && w->end == end && ends_row(t, start, end);
 }
 
-// Whether what follows a weekday form at `end` leaves it a day: the end of
-// the text or of a paragraph (a blank line), punctuation that ends a clause,
-// a number ("sexta 10h"), or, for an ordinal form, a line break or a word
-// that follows days in a sentence. For a form that is also a common word
-// ("ter", "dom") a single line break is no end: text wrapped at a width
-// breaks lines inside sentences ("pode ter\n mais").
+}  // namespace
+
+// A number on the next line of a table or of wrapped prose is no end;
+// the rest is as everyday_steps.h says.
 bool followed_as_day(const Text& t, std::size_t end, Certainty certainty) {
   if (end >= t.size()) return true;
   const std::size_t run = folding::separators_at(t.view(), end);
@@ -73,6 +71,37 @@ bool followed_as_day(const Text& t, std::size_t end, Certainty certainty) {
   return certainty == Certainty::Ordinal && t.any(next, kDayFollowers);
 }
 
+// A weekday after a date: ", sexta", " sexta-feira", " (sexta)". A form
+// that is also a common word needs the comma or the parentheses, and every
+// form the end of the clause or a word that follows days.
+Pos weekday_after_date(const Text& t, Pos end, CalendarDay& date) {
+  if (!end) return std::nullopt;
+  const bool comma = t.is(end, ',');
+  const std::size_t from = comma ? *end + 1 : *end;
+  const Pos s = t.sep(from);
+  if (!s) return std::nullopt;
+  for (std::size_t i = from; i < *s; ++i) {
+    if (t[i] == '\n') return std::nullopt;  // the next row, or the next line
+  }
+  const bool parenthesis = t.is(s, '(');
+  const std::optional<WeekdayForm> w = weekday_at(t, parenthesis ? Pos(*s + 1) : s);
+  if (!w) return std::nullopt;
+  Pos after;
+  if (parenthesis) {
+    after = t.mark(w->end, ')');
+  } else if (w->certainty != Certainty::Word || comma) {
+    const Certainty as = w->certainty == Certainty::Word ? Certainty::Word : Certainty::Ordinal;
+    if (followed_as_day(t, w->end, as) && !weekday_at(t, t.sep(t.any(t.sep(w->end), kRangeLinks)))) {
+      after = w->end;
+    }
+  }
+  if (!after) return std::nullopt;
+  date.weekday = static_cast<std::uint8_t>(w->weekday);
+  return after;
+}
+
+namespace {
+
 // A day of the month after the weekday [start, end): "13", ", dia 25",
 // ", 18 de março", " 20/12". The weekday then counts only where no month is given.
 Pos weekday_date(const Text& t, std::size_t start, std::size_t end, Weekday w, CalendarDay& out) {
@@ -81,26 +110,32 @@ Pos weekday_date(const Text& t, std::size_t start, std::size_t end, Weekday w, C
   Pos p = t.sep(after);
   const Pos dia = t.word(p, "dia");
   if (dia) p = t.sep(dia);
+  // After "dia" the day may be in words: "dia primeiro de março", "dia
+  // vinte e cinco".
   unsigned day = 0;
-  const Pos d = t.day_number(p, day, false);
+  const bool digits = t.digit(p);
+  const Pos d = t.day_number(p, day, dia.has_value());
   if (!d) return std::nullopt;
   out = CalendarDay{static_cast<std::uint8_t>(day)};
   out.weekday = static_cast<std::uint8_t>(w);
-  if (const Pos tail = date_tail(t, d, out, true)) return tail;
+  if (const Pos tail = date_tail(t, d, out, digits)) return tail;
   out.month = CalendarDay::kNoMonth;
   out.year = CalendarDay::kNoYear;
   if (t.word_char(d)) return std::nullopt;  // "13h"
   // A bare number must end the clause, or what follows it must be no noun
-  // that it counts ("sexta 13 pessoas"); after "dia" it is a day.
-  return dia || followed_as_day(t, *d, Certainty::Ordinal) ? d : std::nullopt;
+  // that it counts ("sexta 13 pessoas"); after "dia" a number in digits is
+  // a day.
+  return (dia && digits) || followed_as_day(t, *d, Certainty::Ordinal) ? d : std::nullopt;
 }
 
-// What follows a weekday to place it in the calendar week after or before:
-// "que vem", "da semana que vem", "passada", "da semana passada".
+// What follows a weekday to place it in the calendar week after, before or
+// its own: "que vem", "da semana que vem", "passada", "da semana passada",
+// "da última semana", "desta semana".
 std::optional<DayExpr> weekday_week(const Text& t, std::size_t end, Weekday w, Pos& out) {
   const Pos s = t.sep(end);
   if ((out = t.match(s, kNextWeekAfter))) return DayExpr(WeekdayOfNextWeek{w});
   if ((out = t.match(s, kLastWeekAfter))) return DayExpr(WeekdayOfLastWeek{w});
+  if ((out = t.match(s, kThisWeekAfter))) return DayExpr(WeekdayOfThisWeek{w});
   if ((out = t.match(s, kPastAfter))) return DayExpr(LastWeekday{w});
   return std::nullopt;
 }
