@@ -108,10 +108,12 @@ bool line_break_follows(const Text& t, std::size_t end) {
 
 }  // namespace
 
-bool ends_row(const Text& t, std::size_t start, std::size_t end) {
+// The start of the text is no line break here: what a phrase reads must
+// not change with what comes before it, and a phrase alone begins a text.
+bool crosses_row(const Text& t, std::size_t start, std::size_t end, std::size_t next_end) {
   if (!line_break_follows(t, end)) return false;
   while (start > 0 && (t[start - 1] == ' ' || t[start - 1] == '\t')) --start;
-  return start == 0 || t[start - 1] == '\n';
+  return (start > 0 && t[start - 1] == '\n') || line_break_follows(t, next_end);
 }
 
 bool ends_compound_number(const Text& t, std::size_t pos) {
@@ -192,8 +194,11 @@ Pos year_after_month(const Text& t, Pos end, std::int32_t& year) {
     year = n == 4 ? static_cast<std::int32_t>(v) : two_digit_year(v);
     return y;
   }
-  const Pos y = t.year4(t.sep(t.is(end, ',') ? Pos(*end + 1) : end), year);
-  return y && year_ends(t, y) ? y : std::nullopt;
+  std::int32_t y4 = 0;
+  const Pos y = t.year4(t.sep(t.is(end, ',') ? Pos(*end + 1) : end), y4);
+  if (!y || !year_ends(t, y)) return std::nullopt;
+  year = y4;
+  return y;
 }
 
 }  // namespace
@@ -239,16 +244,6 @@ Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day) {
     out.year = year;
     return end;
   }
-  // "12" alone on a row does not run into the month on the next. The day
-  // is one word, and a short one.
-  if (line_break_follows(t, *at)) {
-    std::size_t day_start = *at;
-    while (day_start > 0 && *at - day_start < 16 && t[day_start - 1] != ' ' && t[day_start - 1] != '\t' &&
-           t[day_start - 1] != '\n') {
-      --day_start;
-    }
-    if (ends_row(t, day_start, *at)) return std::nullopt;
-  }
   const Pos word = t.sep(at);
   if (!word) return std::nullopt;
   unsigned month = 0;
@@ -259,6 +254,16 @@ Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day) {
     end = t.month(word, month, false);
   }
   if (!end) return std::nullopt;
+  // "12" on a row of a table does not run into the month on the next. The
+  // day is one word, and a short one.
+  if (line_break_follows(t, *at)) {
+    std::size_t day_start = *at;
+    while (day_start > 0 && *at - day_start < 16 && t[day_start - 1] != ' ' && t[day_start - 1] != '\t' &&
+           t[day_start - 1] != '\n') {
+      --day_start;
+    }
+    if (crosses_row(t, day_start, *at, *end)) return std::nullopt;
+  }
   std::int32_t year = CalendarDay::kNoYear;
   if (const Pos y = year_after_month(t, end, year)) end = y;
   if (!day_exists(out.day, month, year)) return std::nullopt;

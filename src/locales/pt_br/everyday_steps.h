@@ -200,10 +200,11 @@ bool word_before_in(const Text& t, std::size_t pos, const FoldedTable<V, N>& wor
   return w && t.any(w->start, words) == w->end;
 }
 
-// Whether [start, end) stands alone on its line and a line break follows
-// it: a cell of a table written one value a line ("seg" / "12" / "ter" /
-// "13"), which no phrase runs out of into the next line.
-bool ends_row(const Text& t, std::size_t start, std::size_t end);
+// Whether a phrase that goes from the word [start, end) past a line break
+// to a word that ends at `next_end` runs across the end of a table row
+// written one value a line ("seg" / "12" / "ter" / "13"): the word stands
+// alone on its line below another, or the next word alone on its own.
+bool crosses_row(const Text& t, std::size_t start, std::size_t end, std::size_t next_end);
 
 // Whether the byte before `pos` joins what begins there to the word before
 // it: a dot or a slash right after a word character ("km/seg.",

@@ -38,9 +38,10 @@ bool below_weekday_row(const Text& t, std::size_t pos) {
   while (end > 0 && (t[end - 1] == ' ' || t[end - 1] == '\t')) --end;
   std::size_t start = end;
   while (start > 0 && end - start < 16 && t[start - 1] != '\n') --start;
+  if (start > 0 && t[start - 1] != '\n') return false;  // a longer line
   while (start < end && (t[start] == ' ' || t[start] == '\t')) ++start;
   const std::optional<WeekdayForm> w = weekday_at(t, start);
-  return w && w->end == end && ends_row(t, start, end);
+  return w && w->end == end;
 }
 
 }  // namespace
@@ -106,7 +107,6 @@ namespace {
 // ", 18 de março", " 20/12". The weekday then counts only where no month is given.
 Pos weekday_date(const Text& t, std::size_t start, std::size_t end, Weekday w, CalendarDay& out) {
   const std::size_t after = t.is(end, ',') ? end + 1 : end;
-  if (ends_row(t, start, after)) return std::nullopt;
   Pos p = t.sep(after);
   const Pos dia = t.word(p, "dia");
   if (dia) p = t.sep(dia);
@@ -115,7 +115,9 @@ Pos weekday_date(const Text& t, std::size_t start, std::size_t end, Weekday w, C
   unsigned day = 0;
   const bool digits = t.digit(p);
   const Pos d = t.day_number(p, day, dia.has_value());
-  if (!d) return std::nullopt;
+  if (!d || crosses_row(t, start, after, *d)) return std::nullopt;
+  // "sexta 10:00" is a time.
+  if (t.is(d, ':') && t.digit(*d + 1)) return std::nullopt;
   out = CalendarDay{static_cast<std::uint8_t>(day)};
   out.weekday = static_cast<std::uint8_t>(w);
   if (const Pos tail = date_tail(t, d, out, digits)) return tail;
