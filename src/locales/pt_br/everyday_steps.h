@@ -158,7 +158,7 @@ class Text {
   // "17 mar" (the sea) is no date.
   Pos month(Pos at, unsigned& month, bool linked) const;
 
-  // A year of four digits ("2025"), whole.
+  // A year of four digits ("2025"), whole; `year` is left alone when none.
   Pos year4(Pos at, std::int32_t& year) const;
 
  private:
@@ -235,12 +235,14 @@ struct WeekdayForm {
 std::optional<WeekdayForm> weekday_at(const Text& t, Pos at);
 std::optional<WeekdayForm> numeric_weekday(const Text& t, Pos at);
 
-// Whether what follows a weekday form at `end` leaves it a day: the end of
-// the text or of a paragraph (a blank line), punctuation that ends a clause,
-// a number on the same line ("sexta 10h"), or, for an ordinal form, a line
-// break or a word that follows days in a sentence. For a form that is also
-// a common word ("ter", "dom") a single line break is no end: text wrapped
-// at a width breaks lines inside sentences ("pode ter\n mais").
+// An ordinal ("primeira", "segundo": `ordinal` from 0) or "último",
+// "última" (`last`), as the first word of a phrase.
+Pos ordinal_or_last(const Text& t, std::size_t pos, std::uint8_t& ordinal, bool& last);
+
+// Whether what follows a form at `end` leaves it a day (or a year): the end
+// of the text or of a paragraph, punctuation that ends a clause, a number
+// on the same line, or, for an ordinal form, a line break or a word that
+// follows days in a sentence ("sexta a gente se vê", "em 2025 ela volta").
 bool followed_as_day(const Text& t, std::size_t end, Certainty certainty);
 
 // A weekday after a date that ends at `end`, into `date`: "12 de setembro

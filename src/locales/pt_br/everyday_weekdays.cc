@@ -149,12 +149,8 @@ ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor, std::uint32_t /*opening
   const std::size_t pos = cursor.position();
   std::uint8_t ordinal = 0;
   bool last = false;
-  Pos o = t.match(pos, kOrdinals, &ordinal);
-  if (!o) {
-    o = t.match(pos, kLastWords);
-    if (!o) return backtrack();
-    last = true;
-  }
+  const Pos o = ordinal_or_last(t, pos, ordinal, last);
+  if (!o) return backtrack();
   const std::optional<WeekdayForm> form = weekday_at(t, t.sep(o));  // "última 6ª" too
   if (!form) return backtrack();
   const Weekday w = form->weekday;
