@@ -288,7 +288,7 @@ std::uint32_t followed_at(std::string_view text, std::size_t pos, std::uint32_t 
 
 // Whether the digits at `pos` go on as a phrase that opens with digits
 // may: to a date's mark and a digit ("17/3"; with "-" or "." the year
-// too, "1-3-2025", "1.3.2025"), to an indicator ("2ª", "6a", "1º", "1o",
+// too, "1-3-2025", "1.3.2025") or a letter ("23/set", "2-Out"), to an indicator ("2ª", "6a", "1º", "1o",
 // "1°"), or to a word that kEverydayFollowers lets follow digits ("3
 // dias", "17 de março").
 // No phrase opens with more digits than a count has: a longer run is turned
@@ -303,6 +303,10 @@ bool digits_followed(std::string_view text, std::size_t pos) {
   }
   if (end == text.size()) return false;
   const auto b = static_cast<unsigned char>(text[end]);
+  // "23/set/2020", "2-Out": a month's abbreviation.
+  if ((b == '/' || b == '-') && end + 1 < text.size() && (text[end + 1] | 0x20) >= 'a' && (text[end + 1] | 0x20) <= 'z') {
+    return true;
+  }
   if (b == '/') return digit_at(end + 1);
   if (b == '-' || b == '.') {
     std::size_t month = end + 1;

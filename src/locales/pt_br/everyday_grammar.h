@@ -58,6 +58,8 @@ enum OpeningTableId : std::size_t {
   kOpenMonth,
   kOpenRolling,
   kOpenBetween,
+  kOpenOrdinalDay,
+  kOpenMonthAbbreviation,
   kOpeningTableCount,
 };
 
@@ -121,6 +123,8 @@ constexpr std::array<OpeningTable, kOpeningTableCount> everyday_openings(bool wr
   add_longer_forms(t[kOpenMonth], kMonthNames, written, 3);
   add_forms(t[kOpenRolling], kRollingWords, written);
   add_forms(t[kOpenBetween], kBetweenWords, written);
+  add_forms(t[kOpenOrdinalDay], kOrdinalDays, written);
+  add_forms(t[kOpenMonthAbbreviation], kMonthAbbreviations, written);
   return t;
 }
 
@@ -142,6 +146,8 @@ ParseResult<DayExpr> period_ahead(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> period_back(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> number_first(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> ordinal_day(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> month_first(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> weekday(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> next_week_weekday(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> day_of_month(TextCursor& cursor, std::uint32_t openings);
@@ -168,6 +174,8 @@ inline constexpr EverydayRule kEverydayRules[] = {
     {"number_first", opens(kOpenNumber) | opens(kOpenDigit), number_first},
     {"ordinal_weekday", opens(kOpenOrdinal) | opens(kOpenLast), ordinal_weekday},
     {"ordinal_period", opens(kOpenOrdinal) | opens(kOpenLast), ordinal_period},
+    {"ordinal_day", opens(kOpenOrdinalDay) | opens(kOpenDigit), ordinal_day},
+    {"month_first", opens(kOpenMonthAbbreviation), month_first},
     {"weekday", opens(kOpenDemonstrative) | opens(kOpenWeekday) | opens(kOpenDigit), weekday},
     {"next_week_weekday", opens(kOpenNext), next_week_weekday},
     {"day_of_month", opens(kOpenDay) | opens(kOpenNext), day_of_month},
@@ -216,7 +224,7 @@ inline constexpr OpeningFollowers kEverydayFollowers = [] {
   }
   f.add_word(kOpenNext, "dia");
   add_followers(f, kOpenDemonstrative, kWeekdayNames);
-  // "dia 20".
+  // "dia 20", "dia dezesseis", "dia primeiro".
   f.add_digits(kOpenDay);
   // "13 a 15 de julho", "entre 10 e 15 de março".
   add_followers(f, kOpenDigit, kRangeTo);
@@ -242,6 +250,12 @@ inline constexpr OpeningFollowers kEverydayFollowers = [] {
   // "próximos 3 dias", "últimas duas semanas".
   f.add_digits(kOpenRolling);
   add_followers(f, kOpenRolling, kNumberWords);
+  add_followers(f, kOpenDay, kNumberWords);
+  add_followers(f, kOpenDay, kFirstDay);
+  // "terceiro dia de", "vigésimo segundo de junho", "décimo de".
+  f.add_word(kOpenOrdinalDay, "dia");
+  f.add_word(kOpenOrdinalDay, "de");
+  add_followers(f, kOpenOrdinalDay, kOrdinalDays);
   return f;
 }();
 

@@ -49,8 +49,14 @@ ParseResult<DayExpr> period_ahead(TextCursor& cursor, std::uint32_t /*openings*/
   const Text t{cursor.input()};
   std::uint64_t count = 0;
   PeriodUnit unit{};
-  const Pos end = period(t, t.sep(t.match(cursor.position(), kForwardWords)), count, unit);
+  const std::size_t pos = cursor.position();
+  const Pos end = period(t, t.sep(t.match(pos, kForwardWords)), count, unit);
   if (!end) return backtrack();
+  // "dias em um mês", "horas em uma semana": how many of one unit another
+  // holds, no day.
+  if (t.word(pos, "em") && (word_before_in(t, pos, kUnits) || word_before_in(t, pos, kCountedWords))) {
+    return backtrack();
+  }
   if (unit == PeriodUnit::Day) {
     if (const Pos b = t.match(t.sep(end), kBusiness)) return accept(cursor, b, InNBusinessDays{count});
   }
@@ -63,8 +69,11 @@ ParseResult<DayExpr> period_back(TextCursor& cursor, std::uint32_t /*openings*/)
   PeriodUnit unit{};
   Pos end = period(t, t.sep(t.match(cursor.position(), kBackWords)), count, unit);
   if (!end) return backtrack();
+  const Pos business = unit == PeriodUnit::Day ? t.match(t.sep(end), kBusiness) : std::nullopt;
+  if (business) end = business;
   // "há 3 dias atrás" says it twice.
   if (const Pos a = t.match(t.sep(end), kBackAfter)) end = a;
+  if (business) return accept(cursor, end, InNBusinessDays{count, true});
   return accept(cursor, end, RelativeOffset{count, unit, true});
 }
 

@@ -27,9 +27,6 @@ Pos Text::count(Pos at, std::uint64_t& value) const {
   return end;
 }
 
-namespace {
-
-// "1º", "1o", "1°": the day written as an ordinal.
 Pos ordinal_indicator(const Text& t, std::size_t pos) {
   if (pos + 1 < t.size() && t.byte(pos) == 0xC2 && (t.byte(pos + 1) == 0xBA || t.byte(pos + 1) == 0xB0)) {
     return pos + 2;
@@ -37,8 +34,6 @@ Pos ordinal_indicator(const Text& t, std::size_t pos) {
   if (t.is(pos, 'o') || t.is(pos, 'O')) return pos + 1;
   return std::nullopt;
 }
-
-}  // namespace
 
 Pos Text::day_number(Pos at, unsigned& day, bool words) const {
   if (!at || *at >= size()) return std::nullopt;
@@ -104,6 +99,37 @@ std::optional<WordBefore> word_before(const Text& t, std::size_t pos) {
   return WordBefore{start, p};
 }
 
+namespace {
+
+bool line_break_follows(const Text& t, std::size_t end) {
+  while (end < t.size() && (t[end] == ' ' || t[end] == '\t' || t[end] == '\r')) ++end;
+  return t.is(end, '\n');
+}
+
+}  // namespace
+
+// The start of the text is no line break here: what a phrase reads must
+// not change with what comes before it, and a phrase alone begins a text.
+bool crosses_row(const Text& t, std::size_t start, std::size_t end, std::size_t next_end) {
+  if (!line_break_follows(t, end)) return false;
+  while (start > 0 && (t[start - 1] == ' ' || t[start - 1] == '\t')) --start;
+  return (start > 0 && t[start - 1] == '\n') || line_break_follows(t, next_end);
+}
+
+bool ends_compound_number(const Text& t, std::size_t pos) {
+  std::optional<WordBefore> w = word_before(t, pos);
+  if (!w) return false;
+  std::uint8_t ten = 0;
+  if (t.match(w->start, kOrdinalDays, &ten) == w->end && ten >= 10) return true;
+  if (t.word(w->start, "e") != w->end) return false;
+  w = word_before(t, w->start);
+  return w && t.match(w->start, kNumberWords, &ten) == w->end && is_ten(ten);
+}
+
+bool joined_to_word_before(const Text& t, std::size_t pos) {
+  return pos >= 2 && (t[pos - 1] == '.' || t[pos - 1] == '/') && word_character_before(t.view(), pos - 1);
+}
+
 Pos ordinal_or_last(const Text& t, std::size_t pos, std::uint8_t& ordinal, bool& last) {
   last = false;
   if (const Pos o = t.match(pos, kOrdinals, &ordinal)) return o;
@@ -156,6 +182,35 @@ std::optional<WeekdayForm> weekday_at(const Text& t, Pos at) {
 
 // --- Dates ----------------------------------------------------------------
 
+namespace {
+
+// Whether a year ends at `end`: no digit, and no mark that goes on to one
+// ("de 10:30", "de 12.5").
+bool year_ends(const Text& t, Pos end) {
+  if (t.word_char(end) || t.is(end, ':')) return false;
+  const char c = t.peek(end);
+  return !((c == '.' || c == ',' || c == '/' || c == '-') && t.digit(*end + 1));
+}
+
+// The year after a month named: "de 2025", "de 92", ", 2016", " 1982".
+Pos year_after_month(const Text& t, Pos end, std::int32_t& year) {
+  if (const Pos de = t.sep(t.then(end, "de"))) {
+    std::uint64_t v = 0;
+    std::size_t n = 0;
+    const Pos y = t.digits(de, 4, v, &n);
+    if (!y || (n != 4 && n != 2) || !year_ends(t, y) || (n == 4 && v == 0)) return std::nullopt;
+    year = n == 4 ? static_cast<std::int32_t>(v) : two_digit_year(v);
+    return y;
+  }
+  std::int32_t y4 = 0;
+  const Pos y = t.year4(t.sep(t.is(end, ',') ? Pos(*end + 1) : end), y4);
+  if (!y || !year_ends(t, y)) return std::nullopt;
+  year = y4;
+  return y;
+}
+
+}  // namespace
+
 Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day) {
   if (!at) return std::nullopt;
   // Numeric: the separator right after the day.
@@ -163,6 +218,14 @@ Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day) {
     const char mark = t[*at];
     std::uint64_t month = 0;
     Pos end = t.digits(*at + 1, 2, month);
+    // "23/set/2020", "2-Out": the month's abbreviation between the digits.
+    const bool named = !end && mark != '.';
+    if (named) {
+      unsigned m = 0;
+      end = t.month(*at + 1, m, true);
+      if (!end) return std::nullopt;
+      month = m;
+    }
     if (!end) return std::nullopt;
     std::int32_t year = CalendarDay::kNoYear;
     if (t.is(end, mark) && t.digit(*end + 1)) {
@@ -172,13 +235,13 @@ Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day) {
       if (!year_end) return std::nullopt;
       if (n == 4) {
         year = static_cast<std::int32_t>(y);
-      } else if (n == 2 && mark == '/') {
+      } else if (n == 2) {
         year = two_digit_year(y);
       } else {
         return std::nullopt;
       }
       end = year_end;
-    } else if (mark != '/') {
+    } else if (mark != '/' && !named) {
       return std::nullopt;  // "10-12", "3.5": a range or a number, not a date
     }
     if (t.word_char(end) || t.is(end, '/') || t.is(end, mark)) return std::nullopt;
@@ -199,9 +262,18 @@ Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day) {
     end = t.month(word, month, false);
   }
   if (!end) return std::nullopt;
+  // "12" on a row of a table does not run into the month on the next. The
+  // day is one word, and a short one.
+  if (line_break_follows(t, *at)) {
+    std::size_t day_start = *at;
+    while (day_start > 0 && *at - day_start < 16 && t[day_start - 1] != ' ' && t[day_start - 1] != '\t' &&
+           t[day_start - 1] != '\n') {
+      --day_start;
+    }
+    if (crosses_row(t, day_start, *at, *end)) return std::nullopt;
+  }
   std::int32_t year = CalendarDay::kNoYear;
-  // "de 2025" after the month.
-  if (const Pos y = t.year4(t.sep(t.then(end, "de")), year)) end = y;
+  if (const Pos y = year_after_month(t, end, year)) end = y;
   if (!day_exists(out.day, month, year)) return std::nullopt;
   out.month = static_cast<std::uint8_t>(month);
   out.year = year;

@@ -115,8 +115,8 @@ class Text {
   }
 
   // A word of the folded set `words`, whatever the text's accents.
-  template <std::size_t N>
-  Pos any(Pos at, const FoldedTable<Unit, N>& words) const {
+  template <class V, std::size_t N>
+  Pos any(Pos at, const FoldedTable<V, N>& words) const {
     if (!at || *at >= text_.size()) return std::nullopt;
     const auto c = static_cast<unsigned char>(folding::fold_at(text_, *at).c);
     if (c == 0 || c >= 128) return std::nullopt;
@@ -165,6 +165,9 @@ class Text {
   std::string_view text_;
 };
 
+// The indicator of an ordinal in digits at `pos`: "1º", "3o", "1°".
+Pos ordinal_indicator(const Text& t, std::size_t pos);
+
 inline bool day_exists(unsigned day, unsigned month, std::int32_t year) {
   if (month < 1 || month > 12 || day < 1) return false;
   // Without a year, any year: 29 February exists.
@@ -191,11 +194,27 @@ struct WordBefore {
 };
 std::optional<WordBefore> word_before(const Text& t, std::size_t pos);
 
-template <std::size_t N>
-bool word_before_in(const Text& t, std::size_t pos, const FoldedTable<Unit, N>& words) {
+template <class V, std::size_t N>
+bool word_before_in(const Text& t, std::size_t pos, const FoldedTable<V, N>& words) {
   const std::optional<WordBefore> w = word_before(t, pos);
   return w && t.any(w->start, words) == w->end;
 }
+
+// Whether a phrase that goes from the word [start, end) past a line break
+// to a word that ends at `next_end` runs across the end of a table row
+// written one value a line ("seg" / "12" / "ter" / "13"): the word stands
+// alone on its line below another, or the next word alone on its own.
+bool crosses_row(const Text& t, std::size_t start, std::size_t end, std::size_t next_end);
+
+// Whether the byte before `pos` joins what begins there to the word before
+// it: a dot or a slash right after a word character ("km/seg.",
+// "servidor.dom").
+bool joined_to_word_before(const Text& t, std::size_t pos);
+
+// Whether the number word at `pos` ends a compound that begins before it,
+// "trinta e um", "trigésimo primeiro": where the whole names no day
+// ("trinta e um de fevereiro"), its last word alone names none either.
+bool ends_compound_number(const Text& t, std::size_t pos);
 
 // --- Shared by the families ---------------------------------------------
 
@@ -221,14 +240,19 @@ std::optional<WeekdayForm> numeric_weekday(const Text& t, Pos at);
 Pos ordinal_or_last(const Text& t, std::size_t pos, std::uint8_t& ordinal, bool& last);
 
 // Whether what follows a form at `end` leaves it a day (or a year): the end
-// of the text or of a paragraph, punctuation that ends a clause, a number,
-// or, for an ordinal form, a line break or a word that follows days in a
-// sentence ("sexta a gente se vê", "em 2025 ela volta").
+// of the text or of a paragraph, punctuation that ends a clause, a number
+// on the same line, or, for an ordinal form, a line break or a word that
+// follows days in a sentence ("sexta a gente se vê", "em 2025 ela volta").
 bool followed_as_day(const Text& t, std::size_t end, Certainty certainty);
 
-// What follows a day number to make a date: "de março [de 2025]", "março",
-// "/3[/2025]", "-03-2025", ".03.2025". `digits_day` says the day was
-// written in digits (the numeric forms need it).
+// A weekday after a date that ends at `end`, into `date`: "12 de setembro
+// de 2014, sexta", "20/12 (sexta)". Where it ends.
+Pos weekday_after_date(const Text& t, Pos end, CalendarDay& date);
+
+// What follows a day number to make a date: "de março [de 2025]", "de
+// março de 92", "março, 2016", "novembro 1982", "/3[/2025]", "-03-2025",
+// ".03.14", "/set/2020", "-Out". `digits_day` says the day was written in
+// digits (the numeric forms need it).
 Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day);
 
 }  // namespace datafala::locales::pt_br::detail::everyday

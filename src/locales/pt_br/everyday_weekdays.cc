@@ -26,14 +26,28 @@ bool in_weekday_range(const Text& t, std::size_t pos, std::size_t end) {
   return w && w->end == first->end;
 }
 
+// Whether the weekday form at `pos` begins a line right below a line that
+// holds one weekday form alone: a column of weekday codes ("seg" / "ter" /
+// "qua"), the headings of a table, not days.
+bool below_weekday_row(const Text& t, std::size_t pos) {
+  std::size_t p = pos;
+  while (p > 0 && (t[p - 1] == ' ' || t[p - 1] == '\t')) --p;
+  if (p == 0 || t[p - 1] != '\n') return false;
+  std::size_t end = p - 1;
+  if (end > 0 && t[end - 1] == '\r') --end;
+  while (end > 0 && (t[end - 1] == ' ' || t[end - 1] == '\t')) --end;
+  std::size_t start = end;
+  while (start > 0 && end - start < 16 && t[start - 1] != '\n') --start;
+  if (start > 0 && t[start - 1] != '\n') return false;  // a longer line
+  while (start < end && (t[start] == ' ' || t[start] == '\t')) ++start;
+  const std::optional<WeekdayForm> w = weekday_at(t, start);
+  return w && w->end == end;
+}
+
 }  // namespace
 
-// Whether what follows a weekday form at `end` leaves it a day: the end of
-// the text or of a paragraph (a blank line), punctuation that ends a clause,
-// a number ("sexta 10h"), or, for an ordinal form, a line break or a word
-// that follows days in a sentence. For a form that is also a common word
-// ("ter", "dom") a single line break is no end: text wrapped at a width
-// breaks lines inside sentences ("pode ter\n mais").
+// A number on the next line of a table or of wrapped prose is no end;
+// the rest is as everyday_steps.h says.
 bool followed_as_day(const Text& t, std::size_t end, Certainty certainty) {
   if (end >= t.size()) return true;
   const std::size_t run = folding::separators_at(t.view(), end);
@@ -52,38 +66,78 @@ bool followed_as_day(const Text& t, std::size_t end, Certainty certainty) {
   for (std::size_t i = end; i < next; ++i) line_feeds += t[i] == '\n';
   if (line_feeds >= 2 || (line_feeds == 1 && certainty == Certainty::Ordinal)) return true;
   if (!t.word_char(next)) return ends_clause(next);
-  if (t.digit(next)) return true;
+  // A number on the next line is the next row of a table ("seg" / "12"),
+  // or the next line of wrapped prose ("vou ter" / "10 anos").
+  if (t.digit(next)) return line_feeds == 0;
   return certainty == Certainty::Ordinal && t.any(next, kDayFollowers);
+}
+
+// A weekday after a date: ", sexta", " sexta-feira", " (sexta)". A form
+// that is also a common word needs the comma or the parentheses, and every
+// form the end of the clause or a word that follows days.
+Pos weekday_after_date(const Text& t, Pos end, CalendarDay& date) {
+  if (!end) return std::nullopt;
+  const bool comma = t.is(end, ',');
+  const std::size_t from = comma ? *end + 1 : *end;
+  const Pos s = t.sep(from);
+  if (!s) return std::nullopt;
+  for (std::size_t i = from; i < *s; ++i) {
+    if (t[i] == '\n') return std::nullopt;  // the next row, or the next line
+  }
+  const bool parenthesis = t.is(s, '(');
+  const std::optional<WeekdayForm> w = weekday_at(t, parenthesis ? Pos(*s + 1) : s);
+  if (!w) return std::nullopt;
+  Pos after;
+  if (parenthesis) {
+    after = t.mark(w->end, ')');
+  } else if (w->certainty != Certainty::Word || comma) {
+    const Certainty as = w->certainty == Certainty::Word ? Certainty::Word : Certainty::Ordinal;
+    if (followed_as_day(t, w->end, as) && !weekday_at(t, t.sep(t.any(t.sep(w->end), kRangeLinks)))) {
+      after = w->end;
+    }
+  }
+  if (!after) return std::nullopt;
+  date.weekday = static_cast<std::uint8_t>(w->weekday);
+  return after;
 }
 
 namespace {
 
-// A day of the month after a weekday: "13", ", dia 25", ", 18 de março",
-// " 20/12". The weekday then counts only where no month is given.
-Pos weekday_date(const Text& t, std::size_t end, Weekday w, CalendarDay& out) {
-  Pos p = t.sep(t.is(end, ',') ? end + 1 : end);
+// A day of the month after the weekday [start, end): "13", ", dia 25",
+// ", 18 de março", " 20/12". The weekday then counts only where no month is given.
+Pos weekday_date(const Text& t, std::size_t start, std::size_t end, Weekday w, CalendarDay& out) {
+  const std::size_t after = t.is(end, ',') ? end + 1 : end;
+  Pos p = t.sep(after);
   const Pos dia = t.word(p, "dia");
   if (dia) p = t.sep(dia);
+  // After "dia" the day may be in words: "dia primeiro de março", "dia
+  // vinte e cinco".
   unsigned day = 0;
-  const Pos d = t.day_number(p, day, false);
-  if (!d) return std::nullopt;
+  const bool digits = t.digit(p);
+  const Pos d = t.day_number(p, day, dia.has_value());
+  if (!d || crosses_row(t, start, after, *d)) return std::nullopt;
+  // "sexta 10:00" is a time.
+  if (t.is(d, ':') && t.digit(*d + 1)) return std::nullopt;
   out = CalendarDay{static_cast<std::uint8_t>(day)};
   out.weekday = static_cast<std::uint8_t>(w);
-  if (const Pos tail = date_tail(t, d, out, true)) return tail;
+  if (const Pos tail = date_tail(t, d, out, digits)) return tail;
   out.month = CalendarDay::kNoMonth;
   out.year = CalendarDay::kNoYear;
   if (t.word_char(d)) return std::nullopt;  // "13h"
   // A bare number must end the clause, or what follows it must be no noun
-  // that it counts ("sexta 13 pessoas"); after "dia" it is a day.
-  return dia || followed_as_day(t, *d, Certainty::Ordinal) ? d : std::nullopt;
+  // that it counts ("sexta 13 pessoas"); after "dia" a number in digits is
+  // a day.
+  return (dia && digits) || followed_as_day(t, *d, Certainty::Ordinal) ? d : std::nullopt;
 }
 
-// What follows a weekday to place it in the calendar week after or before:
-// "que vem", "da semana que vem", "passada", "da semana passada".
+// What follows a weekday to place it in the calendar week after, before or
+// its own: "que vem", "da semana que vem", "passada", "da semana passada",
+// "da última semana", "desta semana".
 std::optional<DayExpr> weekday_week(const Text& t, std::size_t end, Weekday w, Pos& out) {
   const Pos s = t.sep(end);
   if ((out = t.match(s, kNextWeekAfter))) return DayExpr(WeekdayOfNextWeek{w});
   if ((out = t.match(s, kLastWeekAfter))) return DayExpr(WeekdayOfLastWeek{w});
+  if ((out = t.match(s, kThisWeekAfter))) return DayExpr(WeekdayOfThisWeek{w});
   if ((out = t.match(s, kPastAfter))) return DayExpr(LastWeekday{w});
   return std::nullopt;
 }
@@ -140,14 +194,26 @@ ParseResult<DayExpr> weekday(TextCursor& cursor, std::uint32_t openings) {
     if (!verb) return accept(cursor, end, *week);
   }
   CalendarDay date{};
-  if (const Pos e = weekday_date(t, form->end, form->weekday, date)) return accept(cursor, e, date);
+  if (const Pos e = weekday_date(t, pos, form->end, form->weekday, date)) return accept(cursor, e, date);
   if (in_weekday_range(t, pos, form->end) || word_before_in(t, pos, kRecurringLeaders)) return backtrack();
-  // An abbreviation is a common word too: "um dom.", "o sex.".
+  // An abbreviation is a common word too: "um dom.", "o sex.". Joined to a
+  // word by a dot or a slash it is part of that word: "km/seg.",
+  // "servidor.dom", "dom.br".
   const bool abbreviated = form->end - pos <= 4;
   if (form->certainty != Certainty::Day || abbreviated) {
     if (word_before_in(t, pos, kOrdinalLeaders)) return backtrack();
   }
+  if (abbreviated && (joined_to_word_before(t, pos) || (t[form->end - 1] == '.' && t.word_char(form->end)))) {
+    return backtrack();
+  }
+  // After the article "a", an ordinal that a comma follows is still one:
+  // "a primeira e a segunda, nesta ordem"; "até a segunda," is a day.
+  if (form->certainty == Certainty::Ordinal && t.is(form->end, ',') && word_before_in(t, pos, kArticleA)) {
+    const std::optional<WordBefore> a = word_before(t, pos);
+    if (!word_before_in(t, a->start, kUntilWords)) return backtrack();
+  }
   if (form->certainty != Certainty::Day && !followed_as_day(t, form->end, form->certainty)) return backtrack();
+  if (form->certainty == Certainty::Word && below_weekday_row(t, pos)) return backtrack();
   return accept(cursor, form->end, ThisWeekWeekday{form->weekday});
 }
 

@@ -168,11 +168,52 @@ constexpr bool is_ten(std::uint8_t v) { return v >= 20 && v < 100 && v % 10 == 0
 // The day of a date in words: "primeiro de maio".
 inline constexpr auto kFirstDay = table<std::uint8_t>({{"primeiro", 1}});
 
+// The ordinals of a day, masculine as "dia" is, each its number: the exact
+// grammar's "primeiro" to "quinto", then to "nono", then the tens, which
+// join a unit ("vigésimo segundo"). "o terceiro dia de outubro".
+inline constexpr auto kOrdinalDays = [] {
+  FoldedTable<std::uint8_t, 16> t;
+  for (const auto& f : words::kOrdinals.forms) {
+    if (f.text.back() == 'o') t.add(f.text, static_cast<std::uint8_t>(f.value + 1));
+  }
+  const WordForm<std::uint8_t> more[] = {
+      {"sexto", 6},      {"s\u00e9timo", 7},    {"oitavo", 8}, {"nono", 9},
+      {"d\u00e9cimo", 10}, {"vig\u00e9simo", 20}, {"trig\u00e9simo", 30},
+  };
+  for (const auto& f : more) t.add(f.text, f.value);
+  t.index();
+  return t;
+}();
+
+// The months' abbreviations without their full stop, that open a date
+// written month first with its year: "set-23-2020".
+inline constexpr auto kMonthAbbreviations = [] {
+  FoldedTable<Month, 12> t;
+  for (const auto& f : words::kMonthNames.forms) {
+    if (f.text.size() == 3) t.add(f.text, f.value);
+  }
+  t.index();
+  return t;
+}();
+
+// After a count and its unit: from which day it counts, and which way. 1
+// ahead of today, 2 ahead of tomorrow; -1 back from today, -2 back from
+// yesterday: "dois dias depois de hoje", "2 semanas antes de hoje".
+inline constexpr auto kFromNamedDay = table<std::int8_t>({
+    {"depois de hoje", 1}, {"a partir de hoje", 1}, {"depois de amanh\u00e3", 2},
+    {"antes de hoje", -1}, {"antes de ontem", -2},
+});
+
 // After a weekday or an ordinal phrase: "que vem", "passada".
 inline constexpr auto kNextWeekAfter = table<Unit>({
     {"da semana que vem", {}}, {"da pr\u00f3xima semana", {}}, {"que vem", {}},
 });
-inline constexpr auto kLastWeekAfter = table<Unit>({{"da semana passada", {}}});
+inline constexpr auto kLastWeekAfter = table<Unit>({
+    {"da semana passada", {}}, {"da \u00faltima semana", {}}, {"da semana anterior", {}},
+});
+inline constexpr auto kThisWeekAfter = table<Unit>({
+    {"desta semana", {}}, {"dessa semana", {}}, {"nesta semana", {}}, {"nessa semana", {}},
+});
 inline constexpr auto kPastAfter = table<Unit>({{"passada", {}}, {"passado", {}}});
 
 // After an ordinal weekday: which month. 0 this one, 1 the next.
@@ -214,6 +255,10 @@ inline constexpr std::string_view kOrdinalLeaderWords[] = {
 // The words before a fraction that make it a score, not a day: "nota 9/10".
 inline constexpr std::string_view kScoreWordList[] = {"nota", "notas", "placar", "pontuacao", "avaliacao"};
 
+// The words before numbers joined by marks that make them a version, not a
+// date: "versão 1.10.12".
+inline constexpr std::string_view kVersionWordList[] = {"versao", "version", "release", "v", "kernel", "build"};
+
 // The words that join two weekdays into a range: "de segunda a sexta".
 inline constexpr std::string_view kRangeLinkWords[] = {"a", "ate"};
 
@@ -221,10 +266,28 @@ inline constexpr std::string_view kRangeLinkWords[] = {"a", "ate"};
 // segunda-feira", "cada sábado".
 inline constexpr std::string_view kRecurringWords[] = {"toda", "todas", "todo", "todos", "cada"};
 
+// The article before an ordinal that a comma follows ("a segunda,"), and
+// the word before it that makes the two "until" ("até a segunda,").
+inline constexpr std::string_view kArticleAWords[] = {"a"};
+inline constexpr std::string_view kUntilWordList[] = {"ate"};
+
+// The words besides the units of a period that a count of them in a period
+// counts: "horas em uma semana", "vezes em um mês".
+inline constexpr std::string_view kCountedWordList[] = {"hora", "horas", "minuto", "minutos", "segundos", "vezes"};
+
+// The words before "dia" that make it a unit, not the day of a date that a
+// number word follows: "um dia dois amigos", "por dia uma vez".
+inline constexpr std::string_view kDayUnitLeaderWords[] = {"um", "por", "ao", "cada", "todo", "bom", "outro", "mesmo"};
+
+inline constexpr auto kDayUnitLeaders = word_set(kDayUnitLeaderWords);
+inline constexpr auto kArticleA = word_set(kArticleAWords);
+inline constexpr auto kUntilWords = word_set(kUntilWordList);
+inline constexpr auto kCountedWords = word_set(kCountedWordList);
 inline constexpr auto kDayFollowers = word_set(kDayFollowerWords);
 inline constexpr auto kRecurringLeaders = word_set(kRecurringWords);
 inline constexpr auto kOrdinalLeaders = word_set(kOrdinalLeaderWords);
 inline constexpr auto kScoreWords = word_set(kScoreWordList);
+inline constexpr auto kVersionWords = word_set(kVersionWordList);
 inline constexpr auto kRangeLinks = word_set(kRangeLinkWords);
 
 
