@@ -128,10 +128,10 @@ ColumnError malformed(const char* parameter, std::string_view what) {
   return {ErrorKind::Value, "argument '" + std::string(parameter) + "': malformed Arrow array: " + std::string(what)};
 }
 
-// Whether `count` elements of `width` bytes from `buffer` could lie in
-// memory: no more bytes than an object can have, and not wrapping past the
-// end of the address space. A producer's buffer is only a pointer; this is
-// what a consumer can tell of its size.
+// Whether `count` elements of `width` bytes from `buffer` (null: from
+// anywhere) could lie in memory: no more bytes than an object can have, and
+// not wrapping past the end of the address space. A producer's buffer is
+// only a pointer; this is what a consumer can tell of its size.
 bool fits_in_memory(const void* buffer, std::int64_t count, std::int64_t width) {
   if (count < 0 || count > PTRDIFF_MAX / width) return false;
   const auto bytes = static_cast<std::uintptr_t>(count * width);
@@ -148,8 +148,7 @@ std::optional<ColumnError> check_extent(const char* parameter, const ArrowArray&
   std::int64_t end = 0;
   std::int64_t values = 0;
   if (__builtin_add_overflow(chunk.offset, chunk.length, &end) || __builtin_add_overflow(end, extra, &values) ||
-      (chunk.buffers[0] != nullptr && !fits_in_memory(chunk.buffers[0], end / 8 + 1, 1)) ||
-      (chunk.buffers[1] != nullptr && !fits_in_memory(chunk.buffers[1], values, width))) {
+      !fits_in_memory(chunk.buffers[0], end / 8 + 1, 1) || !fits_in_memory(chunk.buffers[1], values, width)) {
     return malformed(parameter, "offset and length beyond what memory can hold");
   }
   return std::nullopt;
