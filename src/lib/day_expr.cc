@@ -2,8 +2,18 @@
 
 #include <type_traits>
 
+#include "floor_div.h"
+
 namespace datafala {
 namespace {
+
+// One handler per alternative: a visit that misses one does not compile.
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 template <std::size_t... I>
 std::optional<HumanDateExpr> first_five(const DayExpr& expr, std::index_sequence<I...>) {
@@ -25,10 +35,6 @@ Resolution date(std::optional<CalendarDate> d) {
 }
 
 unsigned weekday_number(Weekday w) { return static_cast<unsigned>(w); }
-
-// floor(a / b) and a mod b in [0, b), for b > 0.
-constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) { return a / b - (a % b != 0 && a < 0); }
-constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b) { return a - floor_div(a, b) * b; }
 
 // The date `months` months from (year, month), day `day` clamped to the
 // month's length.
@@ -111,45 +117,344 @@ bool is_business_day(CalendarDate d) {
   return weekday_number(d.weekday()) < 5 && !is_brazilian_national_holiday(d);
 }
 
-// The business days of the whole of `year`: its weekdays, less the fixed
-// holidays that fall on one and Good Friday (always a Friday, and once,
-// when Easter is on 23 April, the same day as 21 April). Constant time, so
-// a count of many years' business days walks years, not days.
-std::uint64_t business_days_in(std::int32_t year) {
-  const CalendarDate first = *CalendarDate::from_ymd(year, 1, 1);
-  const std::int64_t length = CalendarDate::from_ymd(year, 12, 31)->day_number() - first.day_number() + 1;
-  const unsigned w0 = weekday_number(first.weekday());
-  // 52 whole weeks hold 260 weekdays; the one or two days left over count
-  // when they are weekdays.
-  std::uint64_t weekdays = 260;
-  for (std::int64_t k = 364; k < length; ++k) weekdays += (w0 + static_cast<unsigned>(k)) % 7 < 5;
-  static constexpr unsigned kFixed[][2] = {{1, 1}, {4, 21}, {5, 1}, {9, 7}, {10, 12}, {11, 2}, {11, 15}, {12, 25}};
-  for (const auto& md : kFixed) weekdays -= weekday_number(CalendarDate::from_ymd(year, md[0], md[1])->weekday()) < 5;
-  if (year >= 2024) weekdays -= weekday_number(CalendarDate::from_ymd(year, 11, 20)->weekday()) < 5;
-  const auto easter = easter_sunday(year);
-  const bool good_friday_is_fixed = easter && easter->month() == 4 && easter->day() == 23;
-  return good_friday_is_fixed ? weekdays : weekdays - 1;
-}
+// Whole 400-year cycles of business days. A cycle holds 146097 days, a
+// whole number of weeks, so its weekdays, and the weekdays its fixed
+// holidays fall on, are the same in every cycle; only Good Friday moves, and
+// it is a weekday of its own but in the years whose Easter is 23 April (it
+// is then 21 April). So one cycle is counted in full, and later ones on the
+// same side of each year a holiday became national differ from it only by
+// those Good Fridays.
+class BusinessCycles {
+ public:
+  static constexpr std::int64_t kYears = 400;
 
-Resolution business_days(std::uint64_t count, CalendarDate now) {
+  // The business days of the years [start, start + kYears), or none when a
+  // holiday becomes national inside them.
+  std::optional<std::uint64_t> days(std::int64_t start) {
+    for (const Holiday& h : kHolidays) {
+      if (changes(h) && start < h.national_since && start + kYears > h.national_since) return std::nullopt;
+    }
+    if (!counted_ || !same_side(counted_start_, start)) {
+      counted_ = true;
+      counted_start_ = start;
+      counted_days_ = 0;
+      for (std::int64_t y = start; y < start + kYears; ++y) counted_days_ += business_days_in(static_cast<std::int32_t>(y));
+      counted_fixed_fridays_ = fixed_good_fridays(start);
+      return counted_days_;
+    }
+    return counted_days_ - counted_fixed_fridays_ + fixed_good_fridays(start);
+  }
+
+ private:
+  static bool changes(const Holiday& h) {
+    return h.national_since != kNeverNational && h.national_since != kAlwaysNational;
+  }
+  static bool same_side(std::int64_t a, std::int64_t b) {
+    for (const Holiday& h : kHolidays) {
+      if (changes(h) && (a < h.national_since) != (b < h.national_since)) return false;
+    }
+    return true;
+  }
+  static std::uint64_t fixed_good_fridays(std::int64_t start) {
+    std::uint64_t n = 0;
+    for (std::int64_t y = start; y < start + kYears; ++y) {
+      const auto easter = easter_sunday(static_cast<std::int32_t>(y));
+      n += easter && easter->month() == 4 && easter->day() == 23;
+    }
+    return n;
+  }
+
+  bool counted_ = false;
+  std::int64_t counted_start_ = 0;
+  std::uint64_t counted_days_ = 0;
+  std::uint64_t counted_fixed_fridays_ = 0;
+};
+
+// The `count`-th business day after (before) `now`: day by day to the end
+// (start) of the year, then whole cycles and years while the count lasts,
+// then day by day. A count past the weekdays left in the calendar is refused
+// at once.
+Resolution business_days(std::uint64_t count, bool back, CalendarDate now) {
+  const std::int64_t left = back ? now.day_number() - CalendarDate::min().day_number()
+                                 : CalendarDate::max().day_number() - now.day_number();
+  if (count > static_cast<std::uint64_t>(left / 7 * 5 + 5)) return Unexpected(ResolutionError::DateOutOfRange);
+  const std::int64_t step = back ? -1 : 1;
   CalendarDate d = now;
-  // Day by day to the end of the year, then whole years, then day by day.
+  bool years_skipped = false;
   while (count > 0) {
     const YearMonthDay f = d.ymd();
-    if (f.month == 12 && f.day == 31 && f.year < CalendarDate::kMaxYear) {
-      const std::uint64_t next_year = business_days_in(f.year + 1);
-      if (count > next_year) {
-        count -= next_year;
-        d = *CalendarDate::from_ymd(f.year + 1, 12, 31);
-        continue;
+    if (!years_skipped && (back ? (f.month == 1 && f.day == 1) : (f.month == 12 && f.day == 31))) {
+      years_skipped = true;
+      BusinessCycles cycles;
+      // The next whole year after d (before it), and how many lie beyond it.
+      std::int64_t year = f.year + step;
+      const auto in_range = [&](std::int64_t y) { return y >= CalendarDate::kMinYear && y <= CalendarDate::kMaxYear; };
+      while (in_range(year + step * (BusinessCycles::kYears - 1))) {
+        const std::int64_t start = back ? year - BusinessCycles::kYears + 1 : year;
+        const std::optional<std::uint64_t> n = cycles.days(start);
+        if (!n || count <= *n) break;
+        count -= *n;
+        year += step * BusinessCycles::kYears;
       }
+      while (in_range(year)) {
+        const std::uint64_t n = business_days_in(static_cast<std::int32_t>(year));
+        if (count <= n) break;
+        count -= n;
+        year += step;
+      }
+      // d becomes the last day before `year` (the first after it).
+      const std::int64_t edge = year - step;
+      d = back ? *CalendarDate::from_ymd(static_cast<std::int32_t>(edge), 1, 1)
+               : *CalendarDate::from_ymd(static_cast<std::int32_t>(edge), 12, 31);
+      continue;
     }
-    const auto next = d.shifted(1);
+    const auto next = d.shifted(step);
     if (!next) return Unexpected(ResolutionError::DateOutOfRange);
     d = *next;
     if (is_business_day(d)) --count;
   }
   return std::optional<CalendarDate>(d);
+}
+
+// --- Periods --------------------------------------------------------------
+
+PeriodResolution period(std::optional<CalendarDate> first, std::optional<CalendarDate> last) {
+  if (!first || !last) return Unexpected(ResolutionError::DateOutOfRange);
+  return std::optional<DatePeriod>(DatePeriod{*first, *last});
+}
+
+PeriodResolution one_day(const Resolution& r) {
+  if (!r) return Unexpected(r.error());
+  if (!*r) return std::optional<DatePeriod>();
+  return std::optional<DatePeriod>(DatePeriod{**r, **r});
+}
+
+// Months counted from year 0: index = year * 12 + month - 1.
+std::int64_t month_index(std::int64_t year, unsigned month) { return year * 12 + month - 1; }
+
+PeriodResolution months(std::int64_t first_index, std::int64_t last_index) {
+  const std::int64_t y0 = floor_div(first_index, 12);
+  const std::int64_t y1 = floor_div(last_index, 12);
+  if (y0 < CalendarDate::kMinYear || y1 > CalendarDate::kMaxYear) return Unexpected(ResolutionError::DateOutOfRange);
+  const auto m0 = static_cast<unsigned>(floor_mod(first_index, 12) + 1);
+  const auto m1 = static_cast<unsigned>(floor_mod(last_index, 12) + 1);
+  return period(CalendarDate::from_ymd(static_cast<std::int32_t>(y0), m0, 1),
+                CalendarDate::from_ymd(static_cast<std::int32_t>(y1), m1, days_in_month(y1, m1)));
+}
+
+// Months in a unit of each grain that counts months.
+std::int64_t months_in(Grain grain) {
+  switch (grain) {
+    case Grain::Month: return 1;
+    case Grain::Quarter: return 3;
+    case Grain::Semester: return 6;
+    default: return 12;
+  }
+}
+
+PeriodResolution relative_period(const RelativePeriod& e, CalendarDate now) {
+  const std::int64_t monday = -static_cast<std::int64_t>(weekday_number(now.weekday()));
+  switch (e.grain) {
+    case Grain::Week: return period(now.shifted(monday + 7 * e.offset), now.shifted(monday + 7 * e.offset + 6));
+    case Grain::Weekend: return period(now.shifted(monday + 7 * e.offset + 5), now.shifted(monday + 7 * e.offset + 6));
+    default: break;
+  }
+  const std::int64_t size = months_in(e.grain);
+  const YearMonthDay t = now.ymd();
+  const std::int64_t unit = floor_div(month_index(t.year, t.month), size) + e.offset;
+  return months(unit * size, unit * size + size - 1);
+}
+
+// The first year from `now`'s on in which `make(year)` has not ended on
+// `now`; the period of `year` when one is given.
+template <class Make>
+PeriodResolution first_not_ended(std::int32_t year, CalendarDate now, Make make) {
+  if (year != CalendarDay::kNoYear) return make(year);
+  const std::int32_t from = now.year();
+  for (std::int64_t y = from; y <= std::int64_t{from} + 8 && y <= CalendarDate::kMaxYear; ++y) {
+    PeriodResolution p = make(static_cast<std::int32_t>(y));
+    if (!p) return p;
+    if (*p && (*p)->last >= now) return p;
+  }
+  return Unexpected(ResolutionError::DateOutOfRange);
+}
+
+PeriodResolution named_period(const NamedPeriod& e, CalendarDate now) {
+  return first_not_ended(e.year, now, [&](std::int32_t year) {
+    const std::int64_t size = months_in(e.grain);
+    const std::int64_t first = month_index(year, 1) + (e.index - 1) * size;
+    return months(first, first + size - 1);
+  });
+}
+
+// The month `ref` names, made into a period by `part` (month index in);
+// a named month without a year is the first whose part has not ended.
+template <class Part>
+PeriodResolution in_month(const MonthRef& ref, CalendarDate now, Part part) {
+  if (ref.month == 0) {
+    const YearMonthDay t = now.ymd();
+    return part(month_index(t.year, t.month) + ref.months_ahead);
+  }
+  return first_not_ended(ref.year, now, [&](std::int32_t year) { return part(month_index(year, ref.month)); });
+}
+
+PeriodResolution month_days(std::int64_t index, unsigned first_day, unsigned last_day) {
+  const std::int64_t year = floor_div(index, 12);
+  if (year < CalendarDate::kMinYear || year > CalendarDate::kMaxYear) return Unexpected(ResolutionError::DateOutOfRange);
+  const auto month = static_cast<unsigned>(floor_mod(index, 12) + 1);
+  const unsigned length = days_in_month(year, month);
+  const auto y = static_cast<std::int32_t>(year);
+  return period(CalendarDate::from_ymd(y, month, first_day), CalendarDate::from_ymd(y, month, last_day == 0 || last_day > length ? length : last_day));
+}
+
+PeriodResolution weekend_of_month(const WeekendOfMonth& e, CalendarDate now) {
+  return in_month(e.month, now, [&](std::int64_t index) -> PeriodResolution {
+    const std::int64_t year = floor_div(index, 12);
+    if (year < CalendarDate::kMinYear || year > CalendarDate::kMaxYear) return Unexpected(ResolutionError::DateOutOfRange);
+    const auto y = static_cast<std::int32_t>(year);
+    const auto month = static_cast<unsigned>(floor_mod(index, 12) + 1);
+    Resolution saturday = e.ordinal == WeekendOfMonth::kLast
+                              ? last_of_month(y, month, Weekday::Saturday)
+                              : CalendarDate::nth_weekday_of_month(y, month, Weekday::Saturday,
+                                                                   static_cast<std::uint8_t>(e.ordinal + 1));
+    if (!saturday) return Unexpected(saturday.error());
+    if (!*saturday) return std::optional<DatePeriod>();
+    return period(**saturday, (*saturday)->shifted(1));
+  });
+}
+
+PeriodResolution rolling_period(const RollingPeriod& e, CalendarDate now) {
+  constexpr std::uint64_t kFar = std::uint64_t{1} << 40;
+  if (e.count == 0) return std::optional<DatePeriod>();
+  if (e.count > kFar) return Unexpected(ResolutionError::DateOutOfRange);
+  const auto n = static_cast<std::int64_t>(e.count);
+  switch (e.unit) {
+    case PeriodUnit::Day:
+      return e.back ? period(now.shifted(-n), now.shifted(-1)) : period(now.shifted(1), now.shifted(n));
+    case PeriodUnit::Week: {
+      const std::int64_t monday = -static_cast<std::int64_t>(weekday_number(now.weekday()));
+      return e.back ? period(now.shifted(monday - 7 * n), now.shifted(monday - 1))
+                    : period(now.shifted(monday + 7), now.shifted(monday + 7 * n + 6));
+    }
+    case PeriodUnit::Month:
+    case PeriodUnit::Year: {
+      const std::int64_t size = e.unit == PeriodUnit::Month ? 1 : 12;
+      const YearMonthDay t = now.ymd();
+      const std::int64_t unit = floor_div(month_index(t.year, t.month), size);
+      return e.back ? months((unit - n) * size, unit * size - 1) : months((unit + 1) * size, (unit + n + 1) * size - 1);
+    }
+  }
+  return Unexpected(ResolutionError::DateOutOfRange);
+}
+
+// The latest date with `day`'s month and day on or before `last` (within a
+// year of it), its year when `day` has one.
+std::optional<CalendarDate> latest_on_or_before(const CalendarDay& day, CalendarDate last) {
+  if (day.year != CalendarDay::kNoYear) return CalendarDate::from_ymd(day.year, day.month, day.day);
+  const YearMonthDay l = last.ymd();
+  const unsigned month = day.month == CalendarDay::kNoMonth ? l.month : day.month;
+  for (std::int64_t year = l.year; year >= std::int64_t{l.year} - 8 && year >= CalendarDate::kMinYear; --year) {
+    const auto d = CalendarDate::from_ymd(static_cast<std::int32_t>(year), month, day.day);
+    if (d && *d <= last) return d;
+  }
+  return std::nullopt;
+}
+
+PeriodResolution date_range(const DateRange& e, CalendarDate now) {
+  const Resolution last = calendar_day(e.last, now);
+  if (!last) return Unexpected(last.error());
+  if (!*last) return std::optional<DatePeriod>();
+  const std::optional<CalendarDate> first = latest_on_or_before(e.first, **last);
+  if (!first) return Unexpected(ResolutionError::DateOutOfRange);
+  if (*first > **last) return std::optional<DatePeriod>();
+  return period(*first, **last);
+}
+
+PeriodResolution month_range(const MonthRange& e, CalendarDate now) {
+  // Across the new year, the first month is of the year before the last's.
+  const std::int64_t before = e.first > e.last ? 12 : 0;
+  return first_not_ended(e.year, now, [&](std::int32_t year) {
+    return months(month_index(year, e.first) - before, month_index(year, e.last));
+  });
+}
+
+PeriodResolution holiday_of(HolidayId id, std::int64_t year) {
+  if (year < CalendarDate::kMinYear || year > CalendarDate::kMaxYear) return Unexpected(ResolutionError::DateOutOfRange);
+  const auto first = holiday_in(id, static_cast<std::int32_t>(year));
+  if (!first) return Unexpected(ResolutionError::DateOutOfRange);
+  return period(first, first->shifted(holiday(id).length - 1));
+}
+
+PeriodResolution holiday_day(const HolidayDay& e, CalendarDate now) {
+  if (e.year != CalendarDay::kNoYear) return holiday_of(e.id, e.year);
+  const std::int32_t year = now.year();
+  if (e.past) {
+    for (std::int64_t y = year; y >= std::int64_t{year} - 1; --y) {
+      PeriodResolution p = holiday_of(e.id, y);
+      if (!p || !*p || (*p)->last < now) return p;
+    }
+    return Unexpected(ResolutionError::DateOutOfRange);
+  }
+  return first_not_ended(CalendarDay::kNoYear, now, [&](std::int32_t y) { return holiday_of(e.id, y); });
+}
+
+PeriodResolution resolve_days(const RelativePeriod& e, CalendarDate now) { return relative_period(e, now); }
+PeriodResolution resolve_days(const NamedPeriod& e, CalendarDate now) { return named_period(e, now); }
+PeriodResolution resolve_days(const PartOfMonth& e, CalendarDate now) {
+  return in_month(e.month, now, [&](std::int64_t index) { return month_days(index, e.first_day, e.last_day); });
+}
+PeriodResolution resolve_days(const WeekendOfMonth& e, CalendarDate now) { return weekend_of_month(e, now); }
+PeriodResolution resolve_days(const RollingPeriod& e, CalendarDate now) { return rolling_period(e, now); }
+PeriodResolution resolve_days(const DateRange& e, CalendarDate now) { return date_range(e, now); }
+PeriodResolution resolve_days(const MonthRange& e, CalendarDate now) { return month_range(e, now); }
+PeriodResolution resolve_days(const HolidayDay& e, CalendarDate now) { return holiday_day(e, now); }
+
+// The kinds that name more than a day: each has a resolve_days.
+template <class E>
+concept PeriodKind = requires(const E& e, CalendarDate now) { resolve_days(e, now); };
+
+// The day each kind names: a period's first.
+Resolution resolve_day(const DayExpr& expr, CalendarDate now) {
+  if (auto exact = as_human_date_expr(expr)) return relative_to(*exact, now);
+  const auto r = static_cast<std::int64_t>(weekday_number(now.weekday()));
+  const auto period_start = [&](const auto& e) -> Resolution {
+    PeriodResolution p = resolve_days(e, now);
+    if (!p) return Unexpected(p.error());
+    if (!*p) return std::optional<CalendarDate>();
+    return std::optional<CalendarDate>((*p)->first);
+  };
+  return std::visit(
+      Overloaded{
+          [&](const NamedDay&) { return relative_to(*as_human_date_expr(expr), now); },
+          [&](const InNDays&) { return relative_to(*as_human_date_expr(expr), now); },
+          [&](const ThisWeekWeekday&) { return relative_to(*as_human_date_expr(expr), now); },
+          [&](const NextWeekWeekday&) { return relative_to(*as_human_date_expr(expr), now); },
+          [&](const OrdinalWeekdayOfMonth&) { return relative_to(*as_human_date_expr(expr), now); },
+          [&](const PastNamedDay& e) { return date(now.shifted(-static_cast<std::int64_t>(e))); },
+          [&](const RelativeOffset& e) { return relative_offset(e, now); },
+          [&](const WeekdayOfNextWeek& e) { return date(now.shifted(7 - r + weekday_number(e.weekday))); },
+          [&](const LastWeekday& e) {
+            const std::int64_t back = (r - weekday_number(e.weekday) + 7) % 7;
+            return date(now.shifted(back == 0 ? -7 : -back));
+          },
+          [&](const WeekdayOfLastWeek& e) { return date(now.shifted(-r - 7 + weekday_number(e.weekday))); },
+          [&](const WeekdayOfThisWeek& e) { return date(now.shifted(-r + weekday_number(e.weekday))); },
+          [&](const LastWeekdayOfMonth& e) {
+            return last_of_month(now.year(), static_cast<unsigned>(e.month) + 1, e.weekday);
+          },
+          [&](const OrdinalWeekdayOfRelativeMonth& e) { return relative_month(e, now); },
+          [&](const CalendarDay& e) { return calendar_day(e, now); },
+          [&](const InNBusinessDays& e) { return business_days(e.count, e.back, now); },
+          [&](const RelativePeriod& e) { return period_start(e); },
+          [&](const NamedPeriod& e) { return period_start(e); },
+          [&](const PartOfMonth& e) { return period_start(e); },
+          [&](const WeekendOfMonth& e) { return period_start(e); },
+          [&](const RollingPeriod& e) { return period_start(e); },
+          [&](const DateRange& e) { return period_start(e); },
+          [&](const MonthRange& e) { return period_start(e); },
+          [&](const HolidayDay& e) { return period_start(e); },
+      },
+      expr);
 }
 
 }  // namespace
@@ -158,110 +463,123 @@ std::optional<HumanDateExpr> as_human_date_expr(const DayExpr& expr) {
   return first_five(expr, std::make_index_sequence<kHumanDateExprKinds>{});
 }
 
-std::optional<CalendarDate> easter_sunday(std::int32_t year) {
-  // The anonymous Gregorian computus, with floor division so that it holds
-  // for years before 1 too.
-  const std::int64_t y = year;
-  const std::int64_t a = floor_mod(y, 19);
-  const std::int64_t b = floor_div(y, 100);
-  const std::int64_t c = floor_mod(y, 100);
-  const std::int64_t d = floor_div(b, 4);
-  const std::int64_t e = floor_mod(b, 4);
-  const std::int64_t f = floor_div(b + 8, 25);
-  const std::int64_t g = floor_div(b - f + 1, 3);
-  const std::int64_t h = floor_mod(19 * a + b - d - g + 15, 30);
-  const std::int64_t i = floor_div(c, 4);
-  const std::int64_t k = floor_mod(c, 4);
-  const std::int64_t l = floor_mod(32 + 2 * e + 2 * i - h - k, 7);
-  const std::int64_t m = floor_div(a + 11 * h + 22 * l, 451);
-  const std::int64_t month = floor_div(h + l - 7 * m + 114, 31);
-  const std::int64_t day = floor_mod(h + l - 7 * m + 114, 31) + 1;
-  return CalendarDate::from_ymd(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
-}
+Resolution resolve(const DayExpr& expr, CalendarDate now) { return resolve_day(expr, now); }
 
-bool is_brazilian_national_holiday(CalendarDate date) {
-  const YearMonthDay f = date.ymd();
-  const unsigned md = f.month * 100 + f.day;
-  switch (md) {
-    case 101: case 421: case 501: case 907: case 1012: case 1102: case 1115: case 1225: return true;
-    case 1120: return f.year >= 2024;
-    default: break;
-  }
-  if (f.month != 3 && f.month != 4) return false;
-  const auto easter = easter_sunday(f.year);
-  return easter && easter->day_number() - 2 == date.day_number();
-}
-
-Resolution resolve(const DayExpr& expr, CalendarDate now) {
-  if (auto exact = as_human_date_expr(expr)) return relative_to(*exact, now);
+PeriodResolution resolve_period(const DayExpr& expr, CalendarDate now) {
   return std::visit(
-      [&](const auto& e) -> Resolution {
-        using E = std::decay_t<decltype(e)>;
-        const auto r = static_cast<std::int64_t>(weekday_number(now.weekday()));
-        if constexpr (std::is_same_v<E, PastNamedDay>) {
-          return date(now.shifted(-static_cast<std::int64_t>(e)));
-        } else if constexpr (std::is_same_v<E, RelativeOffset>) {
-          return relative_offset(e, now);
-        } else if constexpr (std::is_same_v<E, WeekdayOfNextWeek>) {
-          return date(now.shifted(7 - r + weekday_number(e.weekday)));
-        } else if constexpr (std::is_same_v<E, LastWeekday>) {
-          const std::int64_t back = (r - weekday_number(e.weekday) + 7) % 7;
-          return date(now.shifted(back == 0 ? -7 : -back));
-        } else if constexpr (std::is_same_v<E, WeekdayOfLastWeek>) {
-          return date(now.shifted(-r - 7 + weekday_number(e.weekday)));
-        } else if constexpr (std::is_same_v<E, LastWeekdayOfMonth>) {
-          return last_of_month(now.year(), static_cast<unsigned>(e.month) + 1, e.weekday);
-        } else if constexpr (std::is_same_v<E, OrdinalWeekdayOfRelativeMonth>) {
-          return relative_month(e, now);
-        } else if constexpr (std::is_same_v<E, CalendarDay>) {
-          return calendar_day(e, now);
-        } else if constexpr (std::is_same_v<E, InNBusinessDays>) {
-          return business_days(e.count, now);
+      [&]<class E>(const E& e) -> PeriodResolution {
+        if constexpr (PeriodKind<E>) {
+          return resolve_days(e, now);
         } else {
-          return relative_to(as_human_date_expr(DayExpr(e)).value(), now);  // not reached
+          return one_day(resolve_day(expr, now));
         }
       },
       expr);
 }
 
+Grain grain_of(const DayExpr& expr) {
+  return std::visit(
+      Overloaded{
+          [](const RelativePeriod& e) { return e.grain; },
+          [](const NamedPeriod& e) { return e.grain; },
+          [](const WeekendOfMonth&) { return Grain::Weekend; },
+          [](const HolidayDay& e) { return holiday(e.id).length > 1 ? Grain::Range : Grain::Day; },
+          []<class E>(const E&) { return PeriodKind<E> ? Grain::Range : Grain::Day; },
+      },
+      expr);
+}
+
+namespace {
+
+std::string optional_number(std::int64_t value, bool present) { return present ? std::to_string(value) : "-"; }
+
+std::string signed_count(std::uint64_t count, bool back) {
+  std::string s(1, back ? '-' : '+');
+  return s += std::to_string(count);
+}
+
+std::string month_ref(const MonthRef& m) {
+  if (m.month == 0) return signed_count(static_cast<std::uint64_t>(m.months_ahead < 0 ? -m.months_ahead : m.months_ahead), m.months_ahead < 0);
+  return month_label(static_cast<Month>(m.month - 1)) + std::string(" ") +
+         optional_number(m.year, m.year != CalendarDay::kNoYear);
+}
+
+std::string calendar_day_fields(const CalendarDay& e) {
+  std::string s = std::to_string(e.day) + ", " + optional_number(e.month, e.month != CalendarDay::kNoMonth) + ", " +
+                  optional_number(e.year, e.year != CalendarDay::kNoYear);
+  if (e.weekday != CalendarDay::kNoWeekday) s += std::string(", ") + weekday_label(static_cast<Weekday>(e.weekday));
+  return s;
+}
+
+constexpr const char* kUnitLabels[] = {"Day", "Week", "Month", "Year"};
+
+
+}  // namespace
+
 std::string describe(const DayExpr& expr) {
   if (auto exact = as_human_date_expr(expr)) return to_string(*exact);
+  using std::string;
   return std::visit(
-      [](const auto& e) -> std::string {
-        using E = std::decay_t<decltype(e)>;
-        if constexpr (std::is_same_v<E, PastNamedDay>) {
-          return e == PastNamedDay::Yesterday ? "PastNamedDay{Yesterday}" : "PastNamedDay{DayBeforeYesterday}";
-        } else if constexpr (std::is_same_v<E, RelativeOffset>) {
-          static constexpr const char* kUnits[] = {"Day", "Week", "Month", "Year"};
-          return std::string("RelativeOffset{") + (e.back ? "-" : "+") + std::to_string(e.count) + " " +
-                 kUnits[static_cast<unsigned>(e.unit)] + "}";
-        } else if constexpr (std::is_same_v<E, WeekdayOfNextWeek>) {
-          return std::string("WeekdayOfNextWeek{") + weekday_label(e.weekday) + "}";
-        } else if constexpr (std::is_same_v<E, LastWeekday>) {
-          return std::string("LastWeekday{") + weekday_label(e.weekday) + "}";
-        } else if constexpr (std::is_same_v<E, WeekdayOfLastWeek>) {
-          return std::string("WeekdayOfLastWeek{") + weekday_label(e.weekday) + "}";
-        } else if constexpr (std::is_same_v<E, LastWeekdayOfMonth>) {
-          return std::string("LastWeekdayOfMonth{") + month_label(e.month) + ", " + weekday_label(e.weekday) + "}";
-        } else if constexpr (std::is_same_v<E, OrdinalWeekdayOfRelativeMonth>) {
-          return "OrdinalWeekdayOfRelativeMonth{+" + std::to_string(e.months_ahead) + ", " +
-                 weekday_label(e.weekday) + ", " +
-                 (e.ordinal == OrdinalWeekdayOfRelativeMonth::kLast ? std::string("last") : std::to_string(e.ordinal)) +
-                 "}";
-        } else if constexpr (std::is_same_v<E, CalendarDay>) {
-          std::string s = "CalendarDay{" + std::to_string(e.day) + ", ";
-          s += e.month == CalendarDay::kNoMonth ? std::string("-") : std::to_string(e.month);
-          s += ", ";
-          s += e.year == CalendarDay::kNoYear ? std::string("-") : std::to_string(e.year);
-          if (e.weekday != CalendarDay::kNoWeekday) {
-            s += std::string(", ") + weekday_label(static_cast<Weekday>(e.weekday));
-          }
-          return s + "}";
-        } else if constexpr (std::is_same_v<E, InNBusinessDays>) {
-          return "InNBusinessDays{" + std::to_string(e.count) + "}";
-        } else {
-          return "?";
-        }
+      Overloaded{
+          [](const NamedDay&) -> string { return "?"; },
+          [](const InNDays&) -> string { return "?"; },
+          [](const ThisWeekWeekday&) -> string { return "?"; },
+          [](const NextWeekWeekday&) -> string { return "?"; },
+          [](const OrdinalWeekdayOfMonth&) -> string { return "?"; },
+          [](const PastNamedDay& e) -> string {
+            return e == PastNamedDay::Yesterday ? "PastNamedDay{Yesterday}" : "PastNamedDay{DayBeforeYesterday}";
+          },
+          [](const RelativeOffset& e) -> string {
+            return "RelativeOffset{" + signed_count(e.count, e.back) + " " + kUnitLabels[static_cast<unsigned>(e.unit)] +
+                   "}";
+          },
+          [](const WeekdayOfNextWeek& e) -> string { return string("WeekdayOfNextWeek{") + weekday_label(e.weekday) + "}"; },
+          [](const LastWeekday& e) -> string { return string("LastWeekday{") + weekday_label(e.weekday) + "}"; },
+          [](const WeekdayOfLastWeek& e) -> string { return string("WeekdayOfLastWeek{") + weekday_label(e.weekday) + "}"; },
+          [](const WeekdayOfThisWeek& e) -> string { return string("WeekdayOfThisWeek{") + weekday_label(e.weekday) + "}"; },
+          [](const LastWeekdayOfMonth& e) -> string {
+            return string("LastWeekdayOfMonth{") + month_label(e.month) + ", " + weekday_label(e.weekday) + "}";
+          },
+          [](const OrdinalWeekdayOfRelativeMonth& e) -> string {
+            return "OrdinalWeekdayOfRelativeMonth{+" + std::to_string(e.months_ahead) + ", " + weekday_label(e.weekday) +
+                   ", " +
+                   (e.ordinal == OrdinalWeekdayOfRelativeMonth::kLast ? string("last") : std::to_string(e.ordinal)) + "}";
+          },
+          [](const CalendarDay& e) -> string { return "CalendarDay{" + calendar_day_fields(e) + "}"; },
+          [](const InNBusinessDays& e) -> string {
+            return "InNBusinessDays{" + (e.back ? signed_count(e.count, true) : std::to_string(e.count)) + "}";
+          },
+          [](const RelativePeriod& e) -> string {
+            return "RelativePeriod{" + string(grain_name(e.grain)) + ", " + (e.offset < 0 ? "" : "+") +
+                   std::to_string(e.offset) + "}";
+          },
+          [](const NamedPeriod& e) -> string {
+            return "NamedPeriod{" + string(grain_name(e.grain)) + " " + std::to_string(e.index) + ", " +
+                   optional_number(e.year, e.year != CalendarDay::kNoYear) + "}";
+          },
+          [](const PartOfMonth& e) -> string {
+            return "PartOfMonth{" + month_ref(e.month) + ", " + std::to_string(e.first_day) + "-" +
+                   (e.last_day == PartOfMonth::kEnd ? string("end") : std::to_string(e.last_day)) + "}";
+          },
+          [](const WeekendOfMonth& e) -> string {
+            return "WeekendOfMonth{" + month_ref(e.month) + ", " +
+                   (e.ordinal == WeekendOfMonth::kLast ? string("last") : std::to_string(e.ordinal)) + "}";
+          },
+          [](const RollingPeriod& e) -> string {
+            return "RollingPeriod{" + signed_count(e.count, e.back) + " " + kUnitLabels[static_cast<unsigned>(e.unit)] +
+                   "}";
+          },
+          [](const DateRange& e) -> string {
+            return "DateRange{" + calendar_day_fields(e.first) + " .. " + calendar_day_fields(e.last) + "}";
+          },
+          [](const MonthRange& e) -> string {
+            return "MonthRange{" + std::to_string(e.first) + " .. " + std::to_string(e.last) + ", " +
+                   optional_number(e.year, e.year != CalendarDay::kNoYear) + "}";
+          },
+          [](const HolidayDay& e) -> string {
+            return "HolidayDay{" + string(holiday(e.id).name) + ", " +
+                   optional_number(e.year, e.year != CalendarDay::kNoYear) + (e.past ? ", past" : "") + "}";
+          },
       },
       expr);
 }

@@ -5,8 +5,11 @@
 // phrase of the exact grammar reads the same in both; the others are the
 // families that everyday text adds (past days, periods back and forward,
 // weekdays of the calendar week before or after, relative months, dates
-// written out, business days). Like HumanDateExpr it holds no date: it is
-// resolved against a reference date, and one function resolves them all.
+// written out, business days, and the periods: weeks, weekends, months,
+// quarters, semesters, years, ranges of days, named holidays). Like
+// HumanDateExpr it holds no date: it is resolved against a reference date,
+// and one function resolves them all: `resolve` to a day, `resolve_period`
+// to the first and last days of what the phrase names.
 //
 //   DayExpr e = WeekdayOfNextWeek{Weekday::Tuesday};        // "terça que vem"
 //   resolve(e, *CalendarDate::from_ymd(2024, 3, 13));       // 2024-03-19
@@ -21,6 +24,7 @@
 #include <variant>
 
 #include "calendar_date.h"
+#include "holidays.h"
 #include "human_date_expr.h"
 
 namespace datafala {
@@ -98,16 +102,123 @@ struct CalendarDay {
   friend bool operator==(CalendarDay, CalendarDay) = default;
 };
 
-// The `count`-th business day after the reference date: Monday to Friday,
-// not a national holiday of Brazil (is_brazilian_national_holiday).
+// The `count`-th business day after (`back`: before) the reference date:
+// Monday to Friday, not a national holiday of Brazil
+// (is_brazilian_national_holiday).
 struct InNBusinessDays {
   std::uint64_t count;
+  bool back = false;
   friend bool operator==(InNBusinessDays, InNBusinessDays) = default;
+};
+
+// `weekday` of the reference date's own calendar week, before it or after
+// ("segunda desta semana").
+struct WeekdayOfThisWeek {
+  Weekday weekday;
+  friend bool operator==(WeekdayOfThisWeek, WeekdayOfThisWeek) = default;
+};
+
+// How much of the calendar a phrase names.
+enum class Grain : std::uint8_t { Day, Week, Weekend, Month, Quarter, Semester, Year, Range };
+inline constexpr std::string_view kGrainNames[] = {"day",     "week",     "weekend", "month",
+                                                   "quarter", "semester", "year",    "range"};
+
+// The calendar unit `grain` (Week, Weekend, Month, Quarter, Semester or
+// Year) `offset` units from the one the reference date lies in: "esta
+// semana" 0, "semana que vem" +1, "mês passado" -1. A weekend is the
+// Saturday and Sunday of a week (weeks run from Monday).
+struct RelativePeriod {
+  Grain grain;
+  std::int32_t offset;
+  friend bool operator==(RelativePeriod, RelativePeriod) = default;
+};
+
+// Unit `index` of a year, from 1: a month (1 to 12), a quarter (1 to 4), a
+// semester (1 or 2), or with Year the year itself (index 1). Of `year`, or
+// without one, of the first year in which it has not ended on the
+// reference date ("em março", "segundo trimestre").
+struct NamedPeriod {
+  Grain grain;
+  std::uint8_t index;
+  std::int32_t year = CalendarDay::kNoYear;
+  friend bool operator==(NamedPeriod, NamedPeriod) = default;
+};
+
+// A month: the reference date's, `months_ahead` on (`month` 0), or month
+// `month` of `year`. A named month without a year is the first whose part
+// in question has not ended on the reference date.
+struct MonthRef {
+  std::int8_t months_ahead = 0;
+  std::uint8_t month = 0;
+  std::int32_t year = CalendarDay::kNoYear;
+  friend bool operator==(MonthRef, MonthRef) = default;
+};
+
+// Days `first_day` to `last_day` of a month, kEnd for its last: "primeira
+// quinzena de março" (1 to 15), "fim do mês".
+struct PartOfMonth {
+  static constexpr std::uint8_t kEnd = 0;
+  MonthRef month;
+  std::uint8_t first_day;
+  std::uint8_t last_day;
+  friend bool operator==(PartOfMonth, PartOfMonth) = default;
+};
+
+// The (ordinal + 1)-th or, kLast, the last weekend of a month: its
+// Saturday of that rank and the Sunday after ("o primeiro fim de semana de
+// setembro").
+struct WeekendOfMonth {
+  static constexpr std::uint8_t kLast = 0xFF;
+  MonthRef month;
+  std::uint8_t ordinal;
+  friend bool operator==(WeekendOfMonth, WeekendOfMonth) = default;
+};
+
+// The `count` days after the reference day (`back`: before it), or `count`
+// whole calendar weeks, months or years after (before) the one it lies in:
+// "nos próximos 3 dias", "últimos 7 dias", "próximas 2 semanas".
+struct RollingPeriod {
+  std::uint64_t count;
+  PeriodUnit unit;
+  bool back;
+  friend bool operator==(RollingPeriod, RollingPeriod) = default;
+};
+
+// The days from `first` to `last`, both said ("de 10 a 15 de março",
+// "de 28/12 a 03/01"). `first` without a month has the month of `last`;
+// without a year, the first such range whose last day is on or after the
+// reference day, `first` the latest of its day on or before `last`.
+struct DateRange {
+  CalendarDay first;
+  CalendarDay last;
+  friend bool operator==(DateRange, DateRange) = default;
+};
+
+// Months `first` to `last` (1 to 12) of `year`: "de março a maio". Without
+// a year, the first such range whose last month has not ended; when `first`
+// comes after `last`, the range runs across the new year.
+struct MonthRange {
+  std::uint8_t first;
+  std::uint8_t last;
+  std::int32_t year = CalendarDay::kNoYear;
+  friend bool operator==(MonthRange, MonthRange) = default;
+};
+
+// A holiday or named day of the calendar (holidays.h): the next one that
+// has not ended on the reference day, that of `year` when given, or with
+// `past` the last one that ended before it.
+struct HolidayDay {
+  HolidayId id;
+  std::int32_t year = CalendarDay::kNoYear;
+  bool past = false;
+  friend bool operator==(HolidayDay, HolidayDay) = default;
 };
 
 using DayExpr = std::variant<NamedDay, InNDays, ThisWeekWeekday, NextWeekWeekday, OrdinalWeekdayOfMonth,
                              PastNamedDay, RelativeOffset, WeekdayOfNextWeek, LastWeekday, WeekdayOfLastWeek,
-                             LastWeekdayOfMonth, OrdinalWeekdayOfRelativeMonth, CalendarDay, InNBusinessDays>;
+                             LastWeekdayOfMonth, OrdinalWeekdayOfRelativeMonth, CalendarDay, InNBusinessDays,
+                             WeekdayOfThisWeek, RelativePeriod, NamedPeriod, PartOfMonth, WeekendOfMonth,
+                             RollingPeriod, DateRange, MonthRange, HolidayDay>;
 
 // The HumanDateExpr alternatives are DayExpr's first five, in order.
 inline constexpr std::size_t kHumanDateExprKinds = std::variant_size_v<HumanDateExpr>;
@@ -128,6 +239,11 @@ inline constexpr std::string_view kDayExprKinds[] = {
     "last_weekday",       "weekday_of_last_week",
     "last_weekday_of_month", "ordinal_weekday_of_relative_month",
     "calendar_day",       "in_n_business_days",
+    "weekday_of_this_week", "relative_period",
+    "named_period",       "part_of_month",
+    "weekend_of_month",   "rolling_period",
+    "date_range",         "month_range",
+    "holiday",
 };
 static_assert(std::size(kDayExprKinds) == std::variant_size_v<DayExpr>, "a DayExpr alternative without a kind name");
 
@@ -135,18 +251,23 @@ constexpr std::string_view kind_name(const DayExpr& expr) { return kDayExprKinds
 
 // Resolves `expr` against `now`: a date, none (an occurrence the month
 // lacks), or DateOutOfRange when the result leaves CalendarDate's range.
-// The five HumanDateExpr alternatives resolve exactly as relative_to.
-// No allocation; bounded time (a business-day count walks whole years).
+// The five HumanDateExpr alternatives resolve exactly as relative_to; a
+// period resolves to its first day. No allocation; bounded time.
 Resolution resolve(const DayExpr& expr, CalendarDate now);
 
-// The national holidays of Brazil on `date`'s day: 1 January, 21 April,
-// 1 May, 7 September, 12 October, 2 November, 15 November, 20 November
-// (from 2024, when it became national), 25 December, and Good Friday (two
-// days before Easter Sunday of the Gregorian calendar).
-bool is_brazilian_national_holiday(CalendarDate date);
+// The first and last days, both included, of what `expr` names against
+// `now`: (d, d) for a day. None and DateOutOfRange as for resolve.
+struct DatePeriod {
+  CalendarDate first;
+  CalendarDate last;
+  friend bool operator==(DatePeriod, DatePeriod) = default;
+};
+using PeriodResolution = Expected<std::optional<DatePeriod>, ResolutionError>;
+PeriodResolution resolve_period(const DayExpr& expr, CalendarDate now);
 
-// Easter Sunday of `year`.
-std::optional<CalendarDate> easter_sunday(std::int32_t year);
+// How much of the calendar `expr` names: Day for the single days.
+Grain grain_of(const DayExpr& expr);
+constexpr std::string_view grain_name(Grain grain) { return kGrainNames[static_cast<std::size_t>(grain)]; }
 
 // A readable dump: "LastWeekday{Saturday}", "CalendarDay{17, 3, 2025, -}";
 // the five HumanDateExpr alternatives as to_string gives them.

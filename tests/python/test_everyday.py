@@ -46,7 +46,11 @@ def read_negatives():
 def readings(text: str, reference: datetime.date, **options):
     out = []
     for span in datafala_spans.find_all(text, PT, **options):
-        date = span.relative_to(reference)
+        try:
+            date = span.relative_to(reference)
+        except OverflowError:
+            out.append((span.text, span.kind, "out of range"))
+            continue
         out.append((span.text, span.kind, "none" if date is None else date.isoformat()))
     return out
 
@@ -110,7 +114,9 @@ WEEKDAY_FORMS = [
 EXACT_PHRASES = (
     ["hoje", "amanhã", "depois de amanhã", "em 3 dias", "daqui dez dias", "em 1 dia", "daqui vinte dias",
      "em 0 dias", "primeira segunda-feira de março", "segundo domingo de mai.", "quinta sexta de dezembro",
-     "segunda segunda-feira de março", "terceira terça-feira de novembro"]
+     "segunda segunda-feira de março", "terceira terça-feira de novembro",
+     # Counts up to 2^64 - 1, and with leading zeros past 20 digits.
+     "em 10000000000000000000 dias", "em 18446744073709551615 dias", "daqui 0000000000000000000000003 dias"]
     + WEEKDAY_FORMS
     + [f"esta {w}" for w in WEEKDAY_FORMS]
     + [f"próxima {w}" for w in WEEKDAY_FORMS]

@@ -172,10 +172,16 @@ std::uint32_t followed_at(std::string_view text, std::size_t pos, std::uint32_t 
 // too, "1-3-2025", "1.3.2025"), to an indicator ("2ª", "6a", "1º", "1o",
 // "1°"), or to a word that kEverydayFollowers lets follow digits ("3
 // dias", "17 de março").
+// No phrase opens with more digits than a count has: a longer run is turned
+// away after that many, so that every position of a long run of digits
+// costs the same.
 bool digits_followed(std::string_view text, std::size_t pos) {
+  constexpr std::size_t kMostDigits = 20;
   const auto digit_at = [text](std::size_t i) { return i < text.size() && text[i] >= '0' && text[i] <= '9'; };
   std::size_t end = pos;
-  while (digit_at(end)) ++end;
+  while (digit_at(end)) {
+    if (++end - pos > kMostDigits) return false;
+  }
   if (end == text.size()) return false;
   const auto b = static_cast<unsigned char>(text[end]);
   if (b == '/') return digit_at(end + 1);

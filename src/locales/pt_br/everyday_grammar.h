@@ -3,7 +3,10 @@
 // A superset of the exact grammar (grammar.h) for text as people write it:
 // any case, accents or none, words split by any run of spaces, tabs, line
 // breaks or no-break spaces, and the families of days that chat and mail
-// use (everyday_words.h has the words, everyday.cc the rule bodies).
+// use. everyday_words.h has the words, everyday_steps.h the steps the rules
+// are written in, and the rule bodies stand by family: everyday_offsets.cc,
+// everyday_dates.cc, everyday_weekdays.cc, everyday_periods.cc and
+// everyday_holidays.cc; everyday.cc runs the choice and the scan.
 //
 // `kEverydayOpenings` lists the word tables that rules open with, and
 // `kEverydayRules` the rules of the entry choice in the order tried, each

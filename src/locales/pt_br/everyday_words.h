@@ -25,7 +25,7 @@
 
 namespace datafala::locales::pt_br::detail::everyday {
 
-inline constexpr std::size_t kMaxFormBytes = 24;
+inline constexpr std::size_t kMaxFormBytes = 40;
 
 // A table of forms in matching order, each yielding a value.
 template <class V, std::size_t N>
@@ -36,6 +36,17 @@ struct FoldedTable {
   std::size_t count = 0;
 
   constexpr void add(std::string_view form, V value) {
+    // Forms are written in lower case: a capital here would never match
+    // (the text is folded, the form is not). Latin-1 capitals are C3 80 to
+    // C3 9E.
+    for (std::size_t i = 0; i < form.size(); ++i) {
+      const auto b = static_cast<unsigned char>(form[i]);
+      const bool latin1_capital = b == 0xC3 && i + 1 < form.size() &&
+                                  static_cast<unsigned char>(form[i + 1]) >= 0x80 &&
+                                  static_cast<unsigned char>(form[i + 1]) <= 0x9E;
+      if ((b >= 'A' && b <= 'Z') || latin1_capital) throw "a form of an everyday table is written with a capital";
+    }
+    if (form.size() > kMaxFormBytes) throw "a form of an everyday table is longer than kMaxFormBytes";
     const auto folded = folding::fold<kMaxFormBytes>(form);
     for (std::size_t i = 0; i < count; ++i) {
       if (forms[i].view() == folded.view()) return;  // an unaccented twin
@@ -57,6 +68,18 @@ struct FoldedTable {
   std::array<std::uint8_t, N> by_first{};
 
   constexpr void index() {
+    // A form that another form goes on from as a phrase ("dia" and "dia
+    // seguinte") must come after it: the first form that matches whole is
+    // the one taken.
+    for (std::size_t i = 0; i < count; ++i) {
+      for (std::size_t j = i + 1; j < count; ++j) {
+        const std::string_view a = forms[i].view();
+        const std::string_view b = forms[j].view();
+        if (b.size() > a.size() && b.substr(0, a.size()) == a && (b[a.size()] == ' ' || b[a.size()] == '-')) {
+          throw "a form of an everyday table comes before a longer form that begins with it";
+        }
+      }
+    }
     std::size_t n = 0;
     for (std::size_t c = 0; c < 128; ++c) {
       bucket[c] = static_cast<std::uint8_t>(n);
@@ -172,7 +195,7 @@ constexpr FoldedTable<Unit, N> word_set(const std::string_view (&words)[N]) {
 // preposition, a conjunction, an adverb of time) and never the noun that
 // an ordinal goes with ("segunda vez", "quinta série").
 inline constexpr std::string_view kDayFollowerWords[] = {
-    "a", "a gente", "agora", "ai", "as", "ate", "cedo", "com", "de", "do", "da", "e", "ela", "elas", "ele",
+    "a gente", "a", "agora", "ai", "as", "ate", "cedo", "com", "de", "do", "da", "e", "ela", "elas", "ele",
     "eles", "em", "entao", "esta", "eu", "fica", "ja", "la", "mas", "me", "na", "nao", "no", "nos", "ou",
     "pela", "pelo", "para", "pode", "pois", "pra", "que", "se", "sem", "so", "ta", "tambem", "te", "tem",
     "to", "vai", "vamos", "vc", "vcs", "voce", "voces", "vou", "volto", "chego",

@@ -1,0 +1,203 @@
+// The steps of everyday_steps.h that read more than a word, and the
+// readings that several families share: weekdays and the tail of a date.
+#include "everyday_steps.h"
+
+namespace datafala::locales::pt_br::detail::everyday {
+
+Pos Text::count(Pos at, std::uint64_t& value) const {
+  if (!at) return std::nullopt;
+  if (digit(at)) {
+    // Leading zeros are no limit: "em 0003 dias".
+    const Pos end = digits(at, SIZE_MAX, value);
+    if (!end || word_char(end)) return std::nullopt;
+    return end;
+  }
+  std::uint8_t v = 0;
+  const Pos end = match(at, kNumberWords, &v);
+  if (!end) return std::nullopt;
+  value = v;
+  if (is_ten(v)) {
+    // "vinte e um": a unit joined by "e".
+    std::uint8_t unit = 0;
+    if (const Pos u = match(sep(then(end, "e")), kNumberWords, &unit); u && unit < 10) {
+      value = v + unit;
+      return u;
+    }
+  }
+  return end;
+}
+
+namespace {
+
+// "1º", "1o", "1°": the day written as an ordinal.
+Pos ordinal_indicator(const Text& t, std::size_t pos) {
+  if (pos + 1 < t.size() && t.byte(pos) == 0xC2 && (t.byte(pos + 1) == 0xBA || t.byte(pos + 1) == 0xB0)) {
+    return pos + 2;
+  }
+  if (t.is(pos, 'o') || t.is(pos, 'O')) return pos + 1;
+  return std::nullopt;
+}
+
+}  // namespace
+
+Pos Text::day_number(Pos at, unsigned& day, bool words) const {
+  if (!at || *at >= size()) return std::nullopt;
+  std::uint64_t v = 0;
+  Pos end;
+  if (digit(at)) {
+    end = digits(at, 2, v);
+    if (!end) return std::nullopt;
+    if (v == 1) {
+      if (const Pos o = ordinal_indicator(*this, *end); o && !word_char(o)) end = o;
+    }
+  } else if (words) {
+    std::uint8_t first = 0;
+    if (const Pos e = match(at, kFirstDay, &first)) {
+      v = first;
+      end = e;
+    } else {
+      end = count(at, v);
+    }
+  }
+  if (!end || v < 1 || v > 31) return std::nullopt;
+  day = static_cast<unsigned>(v);
+  return end;
+}
+
+Pos Text::year4(Pos at, std::int32_t& year) const {
+  std::uint64_t v = 0;
+  std::size_t n = 0;
+  const Pos end = digits(at, 4, v, &n);
+  if (!end || n != 4 || word_char(end)) return std::nullopt;
+  year = static_cast<std::int32_t>(v);
+  return year >= 1 ? end : std::nullopt;
+}
+
+Pos Text::month(Pos at, unsigned& month, bool linked) const {
+  Month m{};
+  const Pos end = match(at, kMonthNames, &m);
+  if (!end) return std::nullopt;
+  if (!linked && *end - *at <= 3) return std::nullopt;
+  month = static_cast<unsigned>(m) + 1;
+  return end;
+}
+
+std::optional<WordBefore> word_before(const Text& t, std::size_t pos) {
+  std::size_t p = pos;
+  while (p > 0) {
+    const unsigned char b = t.byte(p - 1);
+    if (b == ' ' || b == '\t') {
+      --p;
+    } else if (b == 0xA0 && p >= 2 && t.byte(p - 2) == 0xC2) {
+      p -= 2;
+    } else {
+      break;
+    }
+  }
+  if (p == pos) return std::nullopt;
+  std::size_t start = p;
+  while (start > 0 && word_character_before(t.view(), start)) {
+    --start;
+    while (start > 0 && (t.byte(start) & 0xC0) == 0x80) --start;
+  }
+  if (start == p || p - start > 16) return std::nullopt;
+  return WordBefore{start, p};
+}
+
+// --- Weekdays -------------------------------------------------------------
+
+// "2ª", "6a", "3ª feira", "6ª-feira": 2 is Monday, 6 Friday.
+std::optional<WeekdayForm> numeric_weekday(const Text& t, Pos at) {
+  if (!t.digit(at) || t[*at] < '2' || t[*at] > '6') return std::nullopt;
+  const std::size_t pos = *at;
+  std::size_t end = pos + 1;
+  if (end + 1 < t.size() && t.byte(end) == 0xC2 && t.byte(end + 1) == 0xAA) {
+    end += 2;
+  } else if (t.is(end, 'a') || t.is(end, 'A')) {
+    end += 1;
+  } else {
+    return std::nullopt;
+  }
+  const auto weekday = static_cast<Weekday>(t[pos] - '2');
+  if (const Pos f = t.word(t.mark(end, '-'), "feira")) return WeekdayForm{weekday, Certainty::Day, *f};
+  if (const Pos f = t.then(end, "feira")) return WeekdayForm{weekday, Certainty::Day, *f};
+  if (t.word_char(end)) return std::nullopt;
+  return WeekdayForm{weekday, Certainty::Ordinal, end};
+}
+
+namespace {
+
+// How sure the folded weekday form `form` is to name a day on its own.
+constexpr Certainty certainty_of(std::string_view form) {
+  if (form.back() == '.' || form.find("feira") != std::string_view::npos) return Certainty::Day;
+  if (form == "segunda" || form == "quarta" || form == "quinta" || form == "sexta") return Certainty::Ordinal;
+  return form.size() <= 3 ? Certainty::Word : Certainty::Day;
+}
+
+}  // namespace
+
+std::optional<WeekdayForm> weekday_at(const Text& t, Pos at) {
+  if (!at) return std::nullopt;
+  if (auto numeric = numeric_weekday(t, at)) return numeric;
+  std::size_t form = 0;
+  Weekday w{};
+  const Pos end = t.match(at, kWeekdayNames, &w, &form);
+  if (!end) return std::nullopt;
+  return WeekdayForm{w, certainty_of(kWeekdayNames.folded(form)), *end};
+}
+
+// --- Dates ----------------------------------------------------------------
+
+Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day) {
+  if (!at) return std::nullopt;
+  // Numeric: the separator right after the day.
+  if (digits_day && (t.is(at, '/') || t.is(at, '-') || t.is(at, '.'))) {
+    const char mark = t[*at];
+    std::uint64_t month = 0;
+    Pos end = t.digits(*at + 1, 2, month);
+    if (!end) return std::nullopt;
+    std::int32_t year = CalendarDay::kNoYear;
+    if (t.is(end, mark) && t.digit(*end + 1)) {
+      std::uint64_t y = 0;
+      std::size_t n = 0;
+      const Pos year_end = t.digits(*end + 1, 4, y, &n);
+      if (!year_end) return std::nullopt;
+      if (n == 4) {
+        year = static_cast<std::int32_t>(y);
+      } else if (n == 2 && mark == '/') {
+        year = two_digit_year(y);
+      } else {
+        return std::nullopt;
+      }
+      end = year_end;
+    } else if (mark != '/') {
+      return std::nullopt;  // "10-12", "3.5": a range or a number, not a date
+    }
+    if (t.word_char(end) || t.is(end, '/') || t.is(end, mark)) return std::nullopt;
+    if ((year != CalendarDay::kNoYear && year < 1) || !day_exists(out.day, static_cast<unsigned>(month), year)) {
+      return std::nullopt;
+    }
+    out.month = static_cast<std::uint8_t>(month);
+    out.year = year;
+    return end;
+  }
+  const Pos word = t.sep(at);
+  if (!word) return std::nullopt;
+  unsigned month = 0;
+  Pos end;
+  if (const Pos de = t.word(word, "de")) {
+    end = t.month(t.sep(de), month, true);
+  } else {
+    end = t.month(word, month, false);
+  }
+  if (!end) return std::nullopt;
+  std::int32_t year = CalendarDay::kNoYear;
+  // "de 2025" after the month.
+  if (const Pos y = t.year4(t.sep(t.then(end, "de")), year)) end = y;
+  if (!day_exists(out.day, month, year)) return std::nullopt;
+  out.month = static_cast<std::uint8_t>(month);
+  out.year = year;
+  return end;
+}
+
+}  // namespace datafala::locales::pt_br::detail::everyday

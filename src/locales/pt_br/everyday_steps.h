@@ -1,0 +1,224 @@
+// everyday_steps.h: the steps the everyday rules are written in.
+//
+// A rule reads a text as a sequence of steps from a position: a word whole,
+// a word of a table, a separator run, a count. Each step takes the position
+// where the last one left off and gives where it ends, or nothing when it
+// does not match; a step given nothing gives nothing, so a rule chains its
+// steps and tests once, where a choice is made:
+//
+//   const Text t{cursor.input()};
+//   Pos end = t.match(t.sep(t.word(pos, "de")), kMonthNames, &month);
+//   if (!end) return backtrack();
+//
+// Every word is matched whole and folded (lib/folding.h): in any case, with
+// its accents or without them, and not followed by a word character. A
+// rule that fails leaves the cursor alone: rules work on positions and move
+// the cursor only when they succeed.
+#pragma once
+
+#ifndef DATAFALA_PT_BR_INTERNALS
+#error "this header is internal to the pt-BR grammar (target datafala_pt_br); use lib/get_locale.h"
+#endif
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "../../lib/calendar_date.h"
+#include "../../lib/day_expr.h"
+#include "../../lib/folding.h"
+#include "../../lib/parse_failure.h"
+#include "../../lib/text_cursor.h"
+#include "../../lib/word_characters.h"
+#include "everyday_words.h"
+
+namespace datafala::locales::pt_br::detail::everyday {
+
+// A position in the text, or none where a step did not match.
+using Pos = std::optional<std::size_t>;
+
+class Text {
+ public:
+  explicit constexpr Text(std::string_view text) : text_(text) {}
+
+  std::string_view view() const { return text_; }
+  std::size_t size() const { return text_.size(); }
+  char operator[](std::size_t i) const { return text_[i]; }
+  unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(text_[i]); }
+  bool at_end(Pos at) const { return at && *at >= text_.size(); }
+  // The byte at `at`, or 0 past the end (or for none).
+  char peek(Pos at) const { return at && *at < text_.size() ? text_[*at] : '\0'; }
+  bool is(Pos at, char c) const { return at && *at < text_.size() && text_[*at] == c; }
+
+  bool word_char(Pos at) const { return at && word_character_at(text_, *at); }
+  bool digit(Pos at) const { return at && *at < text_.size() && text_[*at] >= '0' && text_[*at] <= '9'; }
+
+  // After a separator run: where the next word begins.
+  Pos sep(Pos at) const {
+    if (!at || *at >= text_.size()) return std::nullopt;
+    const std::size_t n = folding::separators_at(text_, *at);
+    if (n == 0) return std::nullopt;
+    return *at + n;
+  }
+
+  // The byte `c` itself, as a mark between digits ("17/3").
+  Pos mark(Pos at, char c) const { return is(at, c) ? Pos(*at + 1) : std::nullopt; }
+
+  // `form` (lower case, with its accents) whole at `at`. A form that ends
+  // in a full stop ("seg.") ends its word itself.
+  Pos word(Pos at, std::string_view form) const {
+    if (!at || *at >= text_.size()) return std::nullopt;
+    const std::size_t n = folding::match_written(text_, *at, form);
+    if (n == 0) return std::nullopt;
+    if (form.back() != '.' && word_character_at(text_, *at + n)) return std::nullopt;
+    return *at + n;
+  }
+
+  // The same for a folded word, whatever the text's accents.
+  Pos folded(Pos at, std::string_view word) const {
+    if (!at || *at >= text_.size()) return std::nullopt;
+    const std::size_t n = folding::match_at(text_, *at, word);
+    if (n == 0 || word_character_at(text_, *at + n)) return std::nullopt;
+    return *at + n;
+  }
+
+  // A separator run, then `form`: the next word.
+  Pos then(Pos at, std::string_view form) const { return word(sep(at), form); }
+
+  // The first form of `table` that matches whole at `at`; its value in
+  // `value`, its index in `form`.
+  template <class V, std::size_t N>
+  Pos match(Pos at, const FoldedTable<V, N>& table, V* value = nullptr, std::size_t* form = nullptr) const {
+    if (!at || *at >= text_.size()) return std::nullopt;
+    const std::size_t pos = *at;
+    const folding::Folded first = folding::fold_at(text_, pos);
+    const auto c = static_cast<unsigned char>(first.c);
+    if (c == 0 || c >= 128 || table.bucket[c] == table.bucket[c + 1]) return std::nullopt;
+    // The second character, folded, turns most forms of the group away
+    // before they are matched in full.
+    char second = 0;
+    if (const std::size_t next = pos + first.length; next < text_.size()) {
+      second = folding::separators_at(text_, next) != 0 ? ' ' : folding::fold_at(text_, next).c;
+    }
+    for (std::size_t k = table.bucket[c]; k < table.bucket[c + 1]; ++k) {
+      const std::size_t i = table.by_first[k];
+      const std::string_view f = table.folded(i);
+      if (f.size() > 1 && f[1] != second) continue;
+      if (const Pos end = word(pos, table.form(i))) {
+        if (value != nullptr) *value = table.values[i];
+        if (form != nullptr) *form = i;
+        return end;
+      }
+    }
+    return std::nullopt;
+  }
+
+  // A word of the folded set `words`, whatever the text's accents.
+  template <std::size_t N>
+  Pos any(Pos at, const FoldedTable<Unit, N>& words) const {
+    if (!at || *at >= text_.size()) return std::nullopt;
+    const auto c = static_cast<unsigned char>(folding::fold_at(text_, *at).c);
+    if (c == 0 || c >= 128) return std::nullopt;
+    for (std::size_t k = words.bucket[c]; k < words.bucket[c + 1]; ++k) {
+      if (const Pos end = folded(at, words.folded(words.by_first[k]))) return end;
+    }
+    return std::nullopt;
+  }
+
+  // A run of 1 to `max_digits` ASCII digits, not followed by another digit:
+  // its value, and how many digits in `count`. Up to 20 digits, a value
+  // that does not fit 64 bits is none.
+  Pos digits(Pos at, std::size_t max_digits, std::uint64_t& value, std::size_t* count = nullptr) const {
+    if (!at) return std::nullopt;
+    std::size_t end = *at;
+    value = 0;
+    while (digit(end)) {
+      if (end - *at == max_digits) return std::nullopt;
+      const auto d = static_cast<std::uint64_t>(text_[end] - '0');
+      if (value > (UINT64_MAX - d) / 10) return std::nullopt;
+      value = value * 10 + d;
+      ++end;
+    }
+    if (end == *at) return std::nullopt;
+    if (count != nullptr) *count = end - *at;
+    return end;
+  }
+
+  // A count in digits, whole ("3", up to 2^64 - 1), or in words ("vinte e
+  // um", "duas").
+  Pos count(Pos at, std::uint64_t& value) const;
+
+  // A day of the month, 1 to 31: digits ("17", "1º") or, with `words`, a
+  // number word or "primeiro".
+  Pos day_number(Pos at, unsigned& day, bool words) const;
+
+  // A month name. Without the linking "de" (`linked`), only a full name or
+  // an abbreviation with its full stop ("17 março", "17 mar."), so that
+  // "17 mar" (the sea) is no date.
+  Pos month(Pos at, unsigned& month, bool linked) const;
+
+  // A year of four digits ("2025"), whole.
+  Pos year4(Pos at, std::int32_t& year) const;
+
+ private:
+  std::string_view text_;
+};
+
+inline bool day_exists(unsigned day, unsigned month, std::int32_t year) {
+  if (month < 1 || month > 12 || day < 1) return false;
+  // Without a year, any year: 29 February exists.
+  return day <= days_in_month(year == CalendarDay::kNoYear ? 2000 : year, month);
+}
+
+// Two-digit years: 00 to 69 are 2000 to 2069, 70 to 99 are 1970 to 1999.
+constexpr std::int32_t two_digit_year(std::uint64_t yy) {
+  return static_cast<std::int32_t>(yy < 70 ? 2000 + yy : 1900 + yy);
+}
+
+template <class T>
+ParseResult<DayExpr> accept(TextCursor& cursor, Pos end, T value) {
+  cursor.restore(*end);
+  return DayExpr(value);
+}
+
+// The word that ends just before `pos` past a run of spaces, tabs or
+// no-break spaces: [start, end) of it, or none when no such run or word
+// precedes `pos` (a line break or punctuation ends a clause).
+struct WordBefore {
+  std::size_t start;
+  std::size_t end;
+};
+std::optional<WordBefore> word_before(const Text& t, std::size_t pos);
+
+template <std::size_t N>
+bool word_before_in(const Text& t, std::size_t pos, const FoldedTable<Unit, N>& words) {
+  const std::optional<WordBefore> w = word_before(t, pos);
+  return w && t.any(w->start, words) == w->end;
+}
+
+// --- Shared by the families ---------------------------------------------
+
+// How sure a weekday form is to name a day on its own.
+enum class Certainty : std::uint8_t {
+  Day,      // "sexta-feira", "sábado", "seg.": always a day
+  Ordinal,  // "segunda", "sexta", "2ª": also an ordinal
+  Word,     // "ter", "dom", "sex": also a common word
+};
+
+struct WeekdayForm {
+  Weekday weekday;
+  Certainty certainty;
+  std::size_t end;
+};
+
+// A weekday in words or as "2ª", "6a", "3ª feira".
+std::optional<WeekdayForm> weekday_at(const Text& t, Pos at);
+std::optional<WeekdayForm> numeric_weekday(const Text& t, Pos at);
+
+// What follows a day number to make a date: "de março [de 2025]", "março",
+// "/3[/2025]", "-03-2025", ".03.2025". `digits_day` says the day was
+// written in digits (the numeric forms need it).
+Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day);
+
+}  // namespace datafala::locales::pt_br::detail::everyday
