@@ -236,9 +236,9 @@ void push_bit(std::vector<std::uint8_t>& bitmap, std::int64_t count, bool set) {
   if (set) bitmap.back() = static_cast<std::uint8_t>(bitmap.back() | (1u << (count & 7)));
 }
 
-// Row `at` of a string or large_string array.
-// The data buffer holds the bytes up to the chunk's last offset (`last`,
-// at its offset plus length), and no more.
+// Row `at` of a string or large_string array, whose data buffer holds the
+// bytes up to the offset at `last` (the chunk's offset plus length), and no
+// more.
 template <class Offset>
 std::optional<std::string_view> offset_text(const Offset* offsets, const char* data, std::int64_t at,
                                             std::int64_t last) {
@@ -460,7 +460,9 @@ std::optional<ColumnError> check_text_chunk(const char* parameter, TextColumn::L
   if (chunk.length > 0 && chunk.buffers[1] == nullptr) {
     return malformed(parameter, views ? "no views buffer" : "no offsets buffer");
   }
-  const std::int64_t width = layout == TextColumn::Layout::String ? 4 : layout == TextColumn::Layout::LargeString ? 8 : 16;
+  const std::int64_t width = layout == TextColumn::Layout::String        ? 4
+                             : layout == TextColumn::Layout::LargeString ? 8
+                                                                         : 16;
   if (auto error = check_extent(parameter, chunk, width, views ? 0 : 1)) return error;
   // The views give each row's place in a data buffer; the sizes buffer
   // (the last) gives each data buffer's size, without which a view could
