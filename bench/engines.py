@@ -1,5 +1,5 @@
-"""The batch call, datafala_spans.dates_column, and the DataFrame recipes of
-examples/ that use it (Spark, Dask, Polars, DuckDB) against a plain loop:
+"""The batch call, datafala_spans.dates_column, and the engine helpers of
+datafala_spans that use it (spark, dask, polars, duckdb) against a plain loop:
 documents/s, MB/s, the ratio to the loop and to the batch call alone, and the
 peak memory of the batch call.
 
@@ -10,10 +10,10 @@ The rows are the fortunes as documents (corpus.documents), repeated to
 with runs of the single-process loop and of the batch call alone over the
 same rows, taken in turn with it in the same process, so each ratio compares
 runs made under the same load. Times are wall-clock (Spark and Dask work in
-other processes). The recipes compute what datafala.extract_all gives
-(grammar="exact", whole_words=False), so their loop is the extract_all loop;
-the batch call is also timed with its defaults (the everyday grammar on whole
-words) against a loop of datafala_spans.find_all. The per-row pandas UDF and
+other processes). The helpers read find_all's defaults (the everyday grammar
+on whole words), so their loop is a loop of datafala_spans.find_all; the
+batch call is also timed with grammar="exact", whole_words=False against the
+extract_all loop. The per-row pandas UDF and
 map_partitions recipes that these replace are measured no more: their last
 figures (0.16x and 0.26x the loop at one worker) are in the history of
 bench/results.md.
@@ -129,15 +129,18 @@ def spark_runs(table, workers: int) -> list[Callable[[], int]]:
     import spark_dates
     from pyspark.sql import functions as F
 
+    import datafala_spans.spark
+
     spark = spark_dates.local_session(f"local[{workers}]", "datafala-bench")
     spark.sparkContext.setLogLevel("ERROR")
     df = spark.createDataFrame(table.select(["text", "reference"]).to_pandas()).repartition(PARTITIONS).cache()
     df.count()
 
-    def runner(add: Callable) -> Callable[[], int]:
-        return lambda: add(df).select(F.sum(F.size("dates")).alias("n")).collect()[0].n
+    def runner(via: str) -> Callable[[], int]:
+        added = datafala_spans.spark.with_dates(df, via=via)
+        return lambda: added.select(F.sum(F.size("dates")).alias("n")).collect()[0].n
 
-    return [runner(spark_dates.with_dates), runner(spark_dates.map_dates)]
+    return [runner("arrow_udf"), runner("mapInArrow")]
 
 
 def dask_runs(table, workers: int) -> list[Callable[[], int]]:
@@ -145,6 +148,8 @@ def dask_runs(table, workers: int) -> list[Callable[[], int]]:
     import dask_dates
     import pandas as pd
     from distributed import Client, wait
+
+    import datafala_spans.dask
 
     cluster = dask_dates.local_cluster(workers)
     Client(cluster)
@@ -154,7 +159,7 @@ def dask_runs(table, workers: int) -> list[Callable[[], int]]:
     wait(df)
 
     def run() -> int:
-        counts = dask_dates.with_dates(df)["dates"].map_partitions(
+        counts = datafala_spans.dask.dates(df["text"], df["reference"]).map_partitions(
             lambda s: pd.Series([dates_found(s.array)]), meta=("dates", "int64"))
         return int(counts.sum().compute())
 
@@ -163,21 +168,24 @@ def dask_runs(table, workers: int) -> list[Callable[[], int]]:
 
 def polars_runs(table) -> list[Callable[[], int]]:
     import polars as pl
-    import polars_dates
+
+    import datafala_spans.polars  # noqa: F401
 
     df = pl.from_arrow(table.select(["text", "reference"]))
-    return [lambda: polars_dates.with_dates(df)["dates"].list.len().sum()]
+    count = pl.col("text").datafala.dates(pl.col("reference")).list.len().sum()
+    return [lambda: df.lazy().select(count).collect().item()]
 
 
 def duckdb_runs(table, threads: int) -> list[Callable[[], int]]:
     import duckdb
-    import duckdb_dates
+
+    import datafala_spans.duckdb
 
     con = duckdb.connect(config={"threads": threads})
-    duckdb_dates.register(con)
+    datafala_spans.duckdb.register(con)
     con.register("source", table.select(["text", "reference"]))
     con.execute("CREATE TABLE docs AS SELECT * FROM source")
-    relation = duckdb_dates.with_dates(con.table("docs")).select("sum(len(dates)) AS n")
+    relation = con.sql("SELECT sum(len(datafala_dates(text, reference))) AS n FROM docs")
     return [lambda: relation.fetchall()[0][0]]
 
 
@@ -186,7 +194,7 @@ def duckdb_runs(table, threads: int) -> list[Callable[[], int]]:
 CONFIGS = [("Spark", "spark", 1), ("Dask, map_partitions", "dask", 1), ("Polars", "polars", 1),
            ("DuckDB, Python function of type 'arrow'", "duckdb", 1), ("Spark", "spark", 2),
            ("Dask, map_partitions", "dask", 2), ("DuckDB, Python function of type 'arrow'", "duckdb", 2)]
-SPARK_PATHS = ["Spark, `arrow_udf` (the recipe)", "Spark, `mapInArrow`"]
+SPARK_PATHS = ["Spark, `arrow_udf` (`datafala_spans.spark.dates`)", "Spark, `mapInArrow`"]
 
 
 def rows(documents: int) -> tuple[list[str], list[datetime.date], int]:
@@ -213,7 +221,9 @@ def child(engine: str, workers: int, documents: int, repeats: int) -> None:
         return
     runs = {"spark": lambda: spark_runs(table, workers), "dask": lambda: dask_runs(table, workers),
             "polars": lambda: polars_runs(table), "duckdb": lambda: duckdb_runs(table, workers)}[engine]()
-    print(json.dumps({"times": paired(lambda: loop_count(texts, nows), [batch_run(table, EXACT)] + runs, repeats)}))
+    # The helpers read find_all's defaults, as the loop and the batch call here do.
+    print(json.dumps({"times": paired(lambda: find_all_loop_count(texts, nows), [batch_run(table, {})] + runs,
+                                      repeats)}))
 
 
 def resident_bytes() -> int:
@@ -391,9 +401,10 @@ def main() -> int:
         f"{min(nows)} to {max(nows)}. Each run resolves every phrase and sums the number of dates "
         "per row; the data is loaded into the engine (cached, persisted, a table) beforehand, in "
         f"{PARTITIONS} partitions for Spark and Dask. Each engine and size runs in a fresh process of its own.",
-        "- The recipes and the first batch row compute what `extract_all` gives; the loop is "
-        "`[e.relative_to(now) for e in extract_all(text, \"pt-BR\")]` per row. The second batch row's "
-        "loop is `[s.relative_to(now) for s in find_all(text, \"pt-BR\")]`.",
+        "- The first batch row computes what `extract_all` gives, against the loop "
+        "`[e.relative_to(now) for e in extract_all(text, \"pt-BR\")]` per row. The second batch row and "
+        "the engine helpers read `find_all`'s defaults, against the loop "
+        "`[s.relative_to(now) for s in find_all(text, \"pt-BR\")]`; Polars runs a lazy frame.",
         "- Workers: Spark's local[N] cores, Dask's worker processes, DuckDB's threads; Polars runs the "
         "batch call in its own thread.",
         "- Added per document: workers × engine time − the batch call's time, over the documents: "

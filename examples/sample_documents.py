@@ -12,7 +12,7 @@ DOCUMENTS = [
     ("A reunião é na primeira segunda-feira de março.", datetime.date(2025, 1, 10)),
     ("Só na quinta segunda-feira de março.", datetime.date(2024, 3, 15)),  # four Mondays: None
     ("Nada marcado ainda.", datetime.date(2023, 7, 1)),
-    ("Te espero aqui.", datetime.date(2026, 12, 16)),  # "qui" in "aqui" is Thursday
+    ("Te espero aqui.", datetime.date(2026, 12, 16)),  # whole words: no "qui" inside "aqui"
 ]
 
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Prints the paths of the modules datafala and datafala_spans that PYTHON
-# imports, on one line, after checking that each links a library whose name
+# Prints the paths of the extension modules datafala and
+# datafala_spans._datafala_spans that PYTHON imports, on one line, after checking that each links a library whose name
 # matches PATTERN; exits 1 otherwise. A build without what a test run is
 # meant to check (a sanitizer runtime, a standard library) would pass the
 # tests without checking anything. With --not, checks the opposite: that
@@ -23,7 +23,7 @@ fi
 # interpreter's path made absolute first (not resolved: a venv's python is a link).
 python="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 paths=()
-for name in datafala datafala_spans; do
+for name in datafala datafala_spans._datafala_spans; do
   module="$(cd /tmp && "$python" -c "import importlib.util as u; print(u.find_spec('$name').origin)")"
   # ldd's output is read whole first: `ldd | grep -q` can kill ldd with SIGPIPE
   # when grep stops at the match, and pipefail then reports no match.

@@ -252,17 +252,23 @@ std::int64_t months_in(Grain grain) {
   }
 }
 
-PeriodResolution relative_period(const RelativePeriod& e, CalendarDate now) {
+PeriodResolution relative_period_at(Grain grain, std::int64_t offset, CalendarDate now) {
   const std::int64_t monday = -static_cast<std::int64_t>(weekday_number(now.weekday()));
-  switch (e.grain) {
-    case Grain::Week: return period(now.shifted(monday + 7 * e.offset), now.shifted(monday + 7 * e.offset + 6));
-    case Grain::Weekend: return period(now.shifted(monday + 7 * e.offset + 5), now.shifted(monday + 7 * e.offset + 6));
+  switch (grain) {
+    case Grain::Week: return period(now.shifted(monday + 7 * offset), now.shifted(monday + 7 * offset + 6));
+    case Grain::Weekend: return period(now.shifted(monday + 7 * offset + 5), now.shifted(monday + 7 * offset + 6));
     default: break;
   }
-  const std::int64_t size = months_in(e.grain);
+  const std::int64_t size = months_in(grain);
   const YearMonthDay t = now.ymd();
-  const std::int64_t unit = floor_div(month_index(t.year, t.month), size) + e.offset;
+  const std::int64_t unit = floor_div(month_index(t.year, t.month), size) + offset;
   return months(unit * size, unit * size + size - 1);
+}
+
+PeriodResolution relative_period(const RelativePeriod& e, CalendarDate now) {
+  PeriodResolution p = relative_period_at(e.grain, e.offset, now);
+  if (e.coming && p && *p && (*p)->first <= now) return relative_period_at(e.grain, std::int64_t{e.offset} + 1, now);
+  return p;
 }
 
 // The first year from `now`'s on in which `make(year)` has not ended on
@@ -361,6 +367,10 @@ std::optional<CalendarDate> latest_on_or_before(const CalendarDay& day, Calendar
 }
 
 PeriodResolution date_range(const DateRange& e, CalendarDate now) {
+  // An end before the start, as said: "de 15 a 10 de março".
+  const bool same_month = e.first.month == CalendarDay::kNoMonth ||
+                          (e.first.year == CalendarDay::kNoYear && e.first.month == e.last.month);
+  if (same_month && e.first.day > e.last.day) return std::optional<DatePeriod>();
   const Resolution last = calendar_day(e.last, now);
   if (!last) return Unexpected(last.error());
   if (!*last) return std::optional<DatePeriod>();
@@ -371,6 +381,7 @@ PeriodResolution date_range(const DateRange& e, CalendarDate now) {
 }
 
 PeriodResolution month_range(const MonthRange& e, CalendarDate now) {
+  if (e.first == e.last || (e.year != CalendarDay::kNoYear && e.first > e.last)) return std::optional<DatePeriod>();
   // Across the new year, the first month is of the year before the last's.
   const std::int64_t before = e.first > e.last ? 12 : 0;
   return first_not_ended(e.year, now, [&](std::int32_t year) {
@@ -551,7 +562,7 @@ std::string describe(const DayExpr& expr) {
           },
           [](const RelativePeriod& e) -> string {
             return "RelativePeriod{" + string(grain_name(e.grain)) + ", " + (e.offset < 0 ? "" : "+") +
-                   std::to_string(e.offset) + "}";
+                   std::to_string(e.offset) + (e.coming ? ", coming" : "") + "}";
           },
           [](const NamedPeriod& e) -> string {
             return "NamedPeriod{" + string(grain_name(e.grain)) + " " + std::to_string(e.index) + ", " +

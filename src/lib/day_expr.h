@@ -126,10 +126,13 @@ inline constexpr std::string_view kGrainNames[] = {"day",     "week",     "weeke
 // The calendar unit `grain` (Week, Weekend, Month, Quarter, Semester or
 // Year) `offset` units from the one the reference date lies in: "esta
 // semana" 0, "semana que vem" +1, "mês passado" -1. A weekend is the
-// Saturday and Sunday of a week (weeks run from Monday).
+// Saturday and Sunday of a week (weeks run from Monday). With `coming`, the
+// first such unit from there on that has not begun on the reference date:
+// "próximo fim de semana" said on a Saturday is the one of the week after.
 struct RelativePeriod {
   Grain grain;
   std::int32_t offset;
+  bool coming = false;
   friend bool operator==(RelativePeriod, RelativePeriod) = default;
 };
 
@@ -187,7 +190,9 @@ struct RollingPeriod {
 // The days from `first` to `last`, both said ("de 10 a 15 de março",
 // "de 28/12 a 03/01"). `first` without a month has the month of `last`;
 // without a year, the first such range whose last day is on or after the
-// reference day, `first` the latest of its day on or before `last`.
+// reference day, `first` the latest of its day on or before `last`. A
+// range whose end comes before its start, as said ("de 15 a 10 de
+// março"), names no day: none.
 struct DateRange {
   CalendarDay first;
   CalendarDay last;
@@ -196,7 +201,8 @@ struct DateRange {
 
 // Months `first` to `last` (1 to 12) of `year`: "de março a maio". Without
 // a year, the first such range whose last month has not ended; when `first`
-// comes after `last`, the range runs across the new year.
+// comes after `last`, the range runs across the new year. With a year, or
+// with one month twice, such a range names no day: none.
 struct MonthRange {
   std::uint8_t first;
   std::uint8_t last;

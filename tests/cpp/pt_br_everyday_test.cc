@@ -57,13 +57,35 @@ std::string resolved_text(const DayExpr& expr, CalendarDate now) {
   return *r ? ymd(**r) : "none";
 }
 
-// "span = kind = date" for each span, joined by " | ", as the table has them.
+// A period as the table writes it: "2024-03-18..2024-03-24".
+std::string period_text(const DayExpr& expr, CalendarDate now) {
+  const PeriodResolution p = resolve_period(expr, now);
+  if (!p) return "out of range";
+  if (!*p) return "none";
+  std::string text = ymd((*p)->first);
+  text += "..";
+  return text += ymd((*p)->last);
+}
+
+// "span = kind = date" for each span, joined by " | ", as the table has
+// them; a period is "span = kind/grain = first..last".
 std::string readings(std::string_view text, CalendarDate now) {
   std::string out;
   for (const DaySpan& s : extract_spans(text, everyday(), ScanOptions{true})) {
     if (!out.empty()) out += " | ";
-    out += std::string(text.substr(s.start, s.end - s.start)) + " = " + std::string(kind_name(s.expr)) + " = " +
-           resolved_text(s.expr, now);
+    const Grain grain = grain_of(s.expr);
+    out += std::string(text.substr(s.start, s.end - s.start)) + " = " + std::string(kind_name(s.expr));
+    if (grain == Grain::Day) {
+      out += " = " + resolved_text(s.expr, now);
+    } else {
+      out += '/';
+      out += grain_name(grain);
+      out += " = " + period_text(s.expr, now);
+      // A period's day is its first.
+      const Resolution first = resolve(s.expr, now);
+      const PeriodResolution p = resolve_period(s.expr, now);
+      EXPECT_EQ(first && p && *first && *p ? ymd(**first) : "", first && p && *first && *p ? ymd((*p)->first) : "");
+    }
   }
   return out;
 }

@@ -1,10 +1,10 @@
-"""Real engines for the tests of the DataFrame recipes of examples/ (Spark,
-Dask, Polars, DuckDB).
+"""Real engines for the tests of the engine helpers of datafala_spans
+(spark, dask, polars, duckdb) and of the recipes of examples/.
 
 Each engine is wrapped as `resolve(rows)`: (text, reference) rows in, the
 dates of each row out, in row order, as Python lists, computed by the
-engine (by its workers, for Spark and Dask). The tests compare them with a
-plain loop in this process.
+engine (by its workers, for Spark and Dask) through its helper. The tests
+compare them with find_all row by row.
 """
 
 from __future__ import annotations
@@ -69,8 +69,10 @@ def arrow_rows(rows: list[Row]):
                      "text": pa.array([t for t, _ in rows], pa.string()), "reference": reference})
 
 
-def spark_resolver(spark, add_dates) -> Resolve:
+def spark_resolver(spark, via: str) -> Resolve:
     from pyspark.sql import types as T
+
+    import datafala_spans.spark
 
     schema = T.StructType([T.StructField("id", T.LongType()),
                            T.StructField("text", T.StringType()),
@@ -81,7 +83,8 @@ def spark_resolver(spark, add_dates) -> Resolve:
         # casts it to a date.
         data = [(i, text, ref) for i, ((text, _), ref) in enumerate(zip(rows, as_timestamps(rows)))]
         df = spark.createDataFrame(data, schema).repartition(6)
-        got = {row.id: row.dates for row in add_dates(df).select("id", "dates").collect()}
+        added = datafala_spans.spark.with_dates(df, via=via)
+        got = {row.id: row.dates for row in added.select("id", "dates").collect()}
         return [got[i] for i in range(len(rows))]
 
     return resolve
@@ -89,8 +92,9 @@ def spark_resolver(spark, add_dates) -> Resolve:
 
 def dask_resolver(client) -> Resolve:
     import dask.dataframe as dd
-    import dask_dates
     import pandas as pd
+
+    import datafala_spans.dask
 
     import pyarrow as pa
 
@@ -99,25 +103,28 @@ def dask_resolver(client) -> Resolve:
         # references, NaT where missing.
         frame = pd.DataFrame({"text": pd.array([t for t, _ in rows], dtype="string[pyarrow]"),
                               "reference": pd.to_datetime(as_timestamps(rows))})
-        result = dask_dates.with_dates(dd.from_pandas(frame, npartitions=6)).compute()
+        df = dd.from_pandas(frame, npartitions=6)
+        result = df.assign(dates=datafala_spans.dask.dates(df["text"], df["reference"])).compute()
         return pa.array(result.sort_index()["dates"].array).to_pylist()
 
     return resolve
 
 
-def polars_resolver(lazy: bool) -> Resolve:
+def polars_resolver(mode: str) -> Resolve:
     import polars as pl
-    import polars_dates
+
+    import datafala_spans.polars  # noqa: F401
 
     def resolve(rows: list[Row]) -> list[Dates]:
         # Several chunks, as a DataFrame built by appending has.
         table = arrow_rows(rows)
         df = pl.concat([pl.from_arrow(part) for part in (table[: len(rows) // 3], table[len(rows) // 3:])],
                        rechunk=False)
-        if lazy:
-            out = df.lazy().select("id", polars_dates.dates_expr().alias("dates")).collect()
+        dates = pl.col("text").datafala.dates(pl.col("reference")).alias("dates")
+        if mode == "eager":
+            out = df.with_columns(dates)
         else:
-            out = polars_dates.with_dates(df)
+            out = df.lazy().select("id", dates).collect(engine="streaming" if mode == "streaming" else "auto")
         return out.sort("id")["dates"].to_list()
 
     return resolve
@@ -125,19 +132,22 @@ def polars_resolver(lazy: bool) -> Resolve:
 
 def duckdb_resolver() -> Resolve:
     import duckdb
-    import duckdb_dates
+
+    import datafala_spans.duckdb
 
     con = duckdb.connect()
-    duckdb_dates.register(con)
+    datafala_spans.duckdb.register(con)
 
     def resolve(rows: list[Row]) -> list[Dates]:
-        result = duckdb_dates.with_dates(con.from_arrow(arrow_rows(rows))).order("id").select("dates")
+        con.register("messages", arrow_rows(rows))
+        result = con.sql("SELECT datafala_dates(text, reference::DATE) FROM messages ORDER BY id")
         return [dates for (dates,) in result.fetchall()]
 
     return resolve
 
 
-ENGINES = ["spark arrow_udf", "spark mapInArrow", "dask", "polars", "polars lazy", "duckdb"]
+ENGINES = ["spark arrow_udf", "spark mapInArrow", "dask", "polars eager", "polars lazy", "polars streaming",
+           "duckdb"]
 
 
 @pytest.fixture(params=ENGINES)
@@ -145,17 +155,18 @@ def resolve(request) -> Resolve:
     if request.param == "dask":
         return dask_resolver(request.getfixturevalue("dask_client"))
     if request.param.startswith("polars"):
-        return polars_resolver(lazy=request.param == "polars lazy")
+        return polars_resolver(request.param.split()[1])
     if request.param == "duckdb":
         return duckdb_resolver()
-    import spark_dates
+    return spark_resolver(request.getfixturevalue("spark"), request.param.split()[1])
 
-    add = spark_dates.with_dates if request.param == "spark arrow_udf" else spark_dates.map_dates
-    return spark_resolver(request.getfixturevalue("spark"), add)
+
+def read_fortune_rows() -> list[Row]:
+    """The fortunes, one document each, with reference dates over five years."""
+    docs = corpus.documents(corpus.read_fortunes())
+    return list(zip(docs, corpus.reference_dates(len(docs))))
 
 
 @pytest.fixture(scope="session")
 def fortune_rows() -> list[Row]:
-    """The fortunes, one document each, with reference dates over five years."""
-    docs = corpus.documents(corpus.read_fortunes())
-    return list(zip(docs, corpus.reference_dates(len(docs))))
+    return read_fortune_rows()

@@ -1,10 +1,11 @@
-"""The DataFrame recipes against a plain loop, with real engines.
+"""The engine helpers of datafala_spans and the recipes of examples/ against
+find_all, row by row, with real engines.
 
 Every test runs on each engine (see conftest.py): a local[2] Spark master
 through the Arrow UDF and through mapInArrow, a distributed.LocalCluster of
-two worker processes, Polars eagerly and lazily, and DuckDB. All of them
-call datafala_spans.dates_column with grammar="exact", whole_words=False,
-which must give what the loop of datafala.extract_all gives.
+two worker processes, Polars eagerly, lazily and streaming, and DuckDB. All
+of them read find_all's defaults (the everyday grammar on whole words), and
+must give what a loop of find_all gives on the same rows.
 """
 
 from __future__ import annotations
@@ -15,16 +16,16 @@ import sys
 
 import pytest
 
-import datafala
+import datafala_spans
 
-from conftest import EXAMPLES
+from conftest import EXAMPLES, ROOT
 
 FRIDAY = datetime.date(2024, 3, 15)
 
 
 def loop(rows):
     return [None if text is None or now is None
-            else [e.relative_to(now) for e in datafala.extract_all(text, "pt-BR")]
+            else [s.relative_to(now) for s in datafala_spans.find_all(text, "pt-BR")]
             for text, now in rows]
 
 
@@ -55,13 +56,17 @@ EDGE_ROWS = [
     (("amanhã", datetime.datetime(2024, 3, 15, 23, 59, 59)), [datetime.date(2024, 3, 16)]),
     (("hoje e primeira segunda-feira de fevereiro", datetime.date(2028, 12, 31)),
      [datetime.date(2028, 12, 31), datetime.date(2028, 2, 7)]),
-    (("em 3000 dias, 29 de fev.", datetime.date(2024, 2, 29)), [datetime.date(2032, 5, 17)]),
-    (("Próxima sexta", FRIDAY), [FRIDAY]),  # case-sensitive: only "sexta" is found
+    # The date without its year is the first such day on or after the reference.
+    (("em 3000 dias, 29 de fev.", datetime.date(2024, 2, 29)), [datetime.date(2032, 5, 17), datetime.date(2024, 2, 29)]),
+    (("Próxima sexta", FRIDAY), [datetime.date(2024, 3, 22)]),  # any case
+    (("Te espero aqui.", datetime.date(2026, 12, 16)), []),  # whole words: no "qui" inside "aqui"
+    (("Ontem não deu; fica pra sexta que vem.", FRIDAY), [datetime.date(2024, 3, 14), datetime.date(2024, 3, 22)]),
 ]
 
 
 def test_edge_rows(resolve):
     rows = [row for row, _ in EDGE_ROWS]
+    assert loop(rows) == [dates for _, dates in EDGE_ROWS]
     assert resolve(rows) == [dates for _, dates in EDGE_ROWS]
 
 
@@ -71,7 +76,7 @@ EXAMPLE_OUTPUT = [
     "2025-01-10 A reunião é na primeira segunda-feira de março. [2025-03-03]",
     "2024-03-15 Só na quinta segunda-feira de março. [None]",
     "2023-07-01 Nada marcado ainda. []",
-    "2026-12-16 Te espero aqui. [2026-12-17]",
+    "2026-12-16 Te espero aqui. []",
 ]
 
 
@@ -81,3 +86,70 @@ def test_example_runs_as_a_script(script, tmp_path):
                           capture_output=True, text=True, timeout=600, check=False)
     assert done.returncode == 0, done.stderr
     assert [" ".join(line.split()) for line in done.stdout.splitlines()] == EXAMPLE_OUTPUT
+
+
+# Each helper as users run it: a script of its own, in a fresh interpreter,
+# over the fortunes and the edge rows, printing each row's dates as JSON.
+HELPER_SCRIPT = """
+import datetime, json, sys
+sys.path[:0] = {paths!r}
+import conftest
+rows = conftest.read_fortune_rows() + {edge!r}
+if {engine!r} == "dask":
+    from distributed import Client
+    import dask_dates
+    with dask_dates.local_cluster(2) as cluster, Client(cluster) as client:
+        got = conftest.dask_resolver(client)(rows)
+elif {engine!r}.startswith("spark"):
+    import spark_dates
+    spark = spark_dates.local_session("local[2]", "datafala-helper")
+    spark.sparkContext.setLogLevel("ERROR")
+    got = conftest.spark_resolver(spark, {engine!r}.split()[1])(rows)
+    spark.stop()
+elif {engine!r}.startswith("polars"):
+    got = conftest.polars_resolver({engine!r}.split()[1])(rows)
+else:
+    got = conftest.duckdb_resolver()(rows)
+print(json.dumps([None if d is None else [None if x is None else x.isoformat() for x in d] for d in got]))
+"""
+
+
+@pytest.mark.parametrize("engine", ["spark arrow_udf", "dask", "polars streaming", "duckdb"])
+def test_helper_in_a_subprocess_equals_find_all(engine, fortune_rows, tmp_path):
+    import json
+
+    edge = [row for row, _ in EDGE_ROWS]
+    script = HELPER_SCRIPT.format(paths=[str(ROOT / "tests" / "engines"), str(EXAMPLES), str(ROOT / "bench")],
+                                  edge=edge, engine=engine)
+    done = subprocess.run([sys.executable, "-c", script], cwd=tmp_path, capture_output=True, text=True,
+                          timeout=600, check=False)
+    assert done.returncode == 0, done.stderr
+    expected = loop(fortune_rows + edge)
+    assert json.loads(done.stdout.splitlines()[-1]) == [
+        None if d is None else [None if x is None else x.isoformat() for x in d] for d in expected]
+
+
+def test_dask_cluster_takes_no_fixed_port():
+    # Another cluster on the machine holds Dask's default ports (the
+    # scheduler's 8786 and the dashboard's 8787): ours must still start.
+    import socket
+
+    import dask_dates
+    from distributed import Client
+
+    held = []
+    for port in (8786, 8787):
+        s = socket.socket()
+        try:
+            s.bind(("127.0.0.1", port))
+            s.listen()
+            held.append(s)
+        except OSError:
+            s.close()  # already held by someone else, which does as well
+    try:
+        with dask_dates.local_cluster(1) as cluster, Client(cluster) as client:
+            assert client.submit(sum, [1, 2]).result() == 3
+            assert cluster.scheduler.port not in (8786, 8787) and ":8787/" not in cluster.dashboard_link
+    finally:
+        for s in held:
+            s.close()

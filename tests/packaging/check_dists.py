@@ -51,6 +51,12 @@ VERSION = PYPROJECT["version"]
 STUBS = "datafala-stubs/__init__.pyi"
 SPANS_STUBS = "datafala_spans-stubs/__init__.pyi"
 STUBS_DIR = ROOT / "bindings/python/stubs"
+# The package datafala_spans: its extension module, and the engine helpers
+# (pure Python) with their stubs.
+SPANS_PACKAGE_DIR = ROOT / "bindings/python"
+SPANS_HELPERS = ["polars", "duckdb", "spark", "dask"]
+SPANS_SOURCES = ["datafala_spans/__init__.py", *(f"datafala_spans/{h}.py" for h in SPANS_HELPERS)]
+HELPER_STUBS = [f"datafala_spans-stubs/{h}.pyi" for h in SPANS_HELPERS]
 COMMAND = "datafala-find"
 COMMAND_MODULE = "datafala_find.py"
 COMMAND_SOURCE = ROOT / "bindings/python/cli" / COMMAND_MODULE
@@ -74,7 +80,9 @@ assert datafala.parse("próxima sexta", "pt-BR").relative_to(friday) == datetime
 found = datafala.extract_all("hoje e em 3 dias", "pt-BR")
 assert [e.relative_to(friday) for e in found] == [friday, datetime.date(2024, 3, 18)]
 import datafala_spans
-assert pathlib.Path(datafala_spans.__file__).resolve().parent == site
+assert pathlib.Path(datafala_spans.__file__).resolve().parent == site / "datafala_spans"
+# The engine helpers are imported only when asked for.
+assert not {"polars", "duckdb", "pyspark", "dask", "pyarrow"} & set(sys.modules), sorted(sys.modules)
 assert (site / "datafala_spans-stubs" / "__init__.pyi").is_file(), "no stubs beside datafala_spans"
 spans = datafala_spans.find_all("aqui, até amanhã", "pt-BR")
 assert [(s.text, s.start, s.relative_to(friday)) for s in spans] == [("amanhã", 10, datetime.date(2024, 3, 16))]
@@ -170,9 +178,11 @@ def check_wheel(wheel, platform=r"linux"):
     dist_info = f"{NAME}-{VERSION}.dist-info"
     wanted = {
         NAME + sysconfig.get_config_var("EXT_SUFFIX"),
-        NAME + "_spans" + sysconfig.get_config_var("EXT_SUFFIX"),
+        "datafala_spans/_datafala_spans" + sysconfig.get_config_var("EXT_SUFFIX"),
+        *SPANS_SOURCES,
         STUBS,
         SPANS_STUBS,
+        *HELPER_STUBS,
         COMMAND_MODULE,
         f"{dist_info}/entry_points.txt",
         f"{dist_info}/METADATA",
@@ -185,8 +195,11 @@ def check_wheel(wheel, platform=r"linux"):
         names = {n for n in archive.namelist() if not n.endswith("/")}
         expect(names == wanted, f"wheel files differ:\n  extra: {sorted(names - wanted)}\n"
                                 f"  missing: {sorted(wanted - names)}")
-        for stubs in (STUBS, SPANS_STUBS):
+        for stubs in (STUBS, SPANS_STUBS, *HELPER_STUBS):
             expect(archive.read(stubs) == (STUBS_DIR / stubs).read_bytes(), f"the wheel's {stubs} is not the source's")
+        for source in SPANS_SOURCES:
+            expect(archive.read(source) == (SPANS_PACKAGE_DIR / source).read_bytes(),
+                   f"the wheel's {source} is not the source's")
         expect(archive.read(COMMAND_MODULE) == COMMAND_SOURCE.read_bytes(),
                f"the wheel's {COMMAND_MODULE} is not the source's")
         entry_points = archive.read(f"{dist_info}/entry_points.txt").decode()

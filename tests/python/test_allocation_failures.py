@@ -51,7 +51,12 @@ CHILD = textwrap.dedent("""\
             function(*args)
         except BaseException as error:
             _testcapi.remove_mem_hooks()
-            return f"{type(error).__name__}: {error}"
+            frame, where = error.__traceback__, ""
+            while frame is not None and frame.tb_next is not None:
+                frame = frame.tb_next
+            if frame is not None and frame.tb_frame.f_code.co_filename.startswith("<frozen importlib"):
+                where = f" [in {frame.tb_frame.f_code.co_name}]"
+            return f"{type(error).__name__}: {error}{where}"
         _testcapi.remove_mem_hooks()
         return "ok"
 
@@ -161,8 +166,17 @@ def run(code, ks):
 IMPORT_LOCK = "RuntimeError: can't allocate lock"
 
 
+# And what the import system's own code (its finders, the reading of a
+# package's __init__ source) raises where an allocation of the interpreter
+# fails: a SystemError or RuntimeError in a frame of importlib other than
+# the one that calls a module's initialisation or runs its code.
+IMPORT_MACHINERY = re.compile(r"(SystemError|RuntimeError): .* \[in (?!_call_with_frames_removed\]).*\]",
+                              re.DOTALL)
+
+
 def check(name, k, out, normal):
-    allowed = out == normal or out.startswith("MemoryError") or (name.startswith("import ") and out == IMPORT_LOCK)
+    allowed = out == normal or out.startswith("MemoryError") or (
+        name.startswith("import ") and (out == IMPORT_LOCK or IMPORT_MACHINERY.fullmatch(out)))
     assert allowed, f"{name}, allocation {k} failed: {out!r}"
 
 

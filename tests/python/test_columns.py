@@ -50,9 +50,14 @@ def expected_dates(texts, references, **options):
     return row_by_row(texts, references, lambda s, ref: s.relative_to(ref), **options)
 
 
+def span_fields(s, ref):
+    period = s.period_relative_to(ref)
+    return {"start": s.start, "end": s.end, "kind": s.kind, "date": s.relative_to(ref),
+            "last": None if period is None else period[1], "grain": s.grain}
+
+
 def expected_spans(texts, references, **options):
-    return row_by_row(texts, references, lambda s, ref: {"start": s.start, "end": s.end, "kind": s.kind,
-                                                         "date": s.relative_to(ref)}, **options)
+    return row_by_row(texts, references, span_fields, **options)
 
 
 def dates(texts, references, **options):
@@ -191,9 +196,18 @@ def test_result_types_and_null_elements():
     assert spans.type == pa.list_(pa.field("item", nullable=False, type=pa.struct([
         pa.field("start", pa.int64(), nullable=False), pa.field("end", pa.int64(), nullable=False),
         pa.field("kind", pa.dictionary(pa.int8(), pa.string()), nullable=False), pa.field("date", pa.date32()),
+        pa.field("last", pa.date32()), pa.field("grain", pa.dictionary(pa.int8(), pa.string()), nullable=False),
     ])))
     assert pl.Series(spans_column(pa.array(["até amanhã"]), REF)).to_list() == \
-        [[{"start": 4, "end": 10, "kind": "named_day", "date": REF + DAY}]]
+        [[{"start": 4, "end": 10, "kind": "named_day", "date": REF + DAY, "last": REF + DAY, "grain": "day"}]]
+    # The last day is null exactly where the date is.
+    spans_col = spans_column(pa.array([fifth, None, "hoje"]), REF)
+    assert repr(spans_col) == ("<datafala_spans.Column list<struct<start: int64, end: int64, kind: dictionary<string>, "
+                               "date: date32, last: date32, grain: dictionary<string>>>, 3 rows, 1 null>")
+    fields = pa.array(spans_col).flatten()
+    assert fields.field("last").to_pylist() == [None, REF] and fields.field("last").null_count == 1
+    assert fields.field("grain").dictionary.to_pylist() == \
+        ["day", "week", "weekend", "month", "quarter", "semester", "year", "range"]
     with pytest.raises(TypeError):
         Column()
 
@@ -201,6 +215,7 @@ def test_result_types_and_null_elements():
 def test_a_date_past_what_the_calendar_holds_is_null():
     texts = pa.array(["daqui a 300000 anos e amanhã"])
     assert dates(texts, REF) == [[None, REF + DAY]]
+    assert pa.array(spans_column(texts, REF)).flatten().field("last").to_pylist() == [None, REF + DAY]
     # A reference the calendar cannot hold is the caller's error, named by row.
     with pytest.raises(ValueError, match=r"^references\[1\] is day"):
         dates_column(pa.array(["hoje", "hoje"]), pa.array([0, 2**31 - 1], pa.int32()).cast(pa.date32()))

@@ -43,16 +43,24 @@ def read_negatives():
     return [unescape(line) for line in lines if line.strip() and not line.startswith("#")]
 
 
+def reading(span, reference: datetime.date):
+    """(text, kind, date) as the tables write them; a period is
+    (text, "kind/grain", "first..last"), and its day is its first."""
+    try:
+        date = span.relative_to(reference)
+        period = span.period_relative_to(reference)
+    except OverflowError:
+        return (span.text, span.kind, "out of range")
+    if span.grain == "day":
+        assert period == (None if date is None else (date, date))
+        return (span.text, span.kind, "none" if date is None else date.isoformat())
+    assert date == (None if period is None else period[0])
+    when = "none" if period is None else f"{period[0].isoformat()}..{period[1].isoformat()}"
+    return (span.text, f"{span.kind}/{span.grain}", when)
+
+
 def readings(text: str, reference: datetime.date, **options):
-    out = []
-    for span in datafala_spans.find_all(text, PT, **options):
-        try:
-            date = span.relative_to(reference)
-        except OverflowError:
-            out.append((span.text, span.kind, "out of range"))
-            continue
-        out.append((span.text, span.kind, "none" if date is None else date.isoformat()))
-    return out
+    return [reading(span, reference) for span in datafala_spans.find_all(text, PT, **options)]
 
 
 @pytest.mark.parametrize(("reference", "text", "expected"), read_examples())
@@ -200,9 +208,9 @@ def test_everyday_scan_agrees_with_its_parts_on_random_texts():
         spans = datafala_spans.find_all(text, PT)
         for a, b in zip(spans, spans[1:]):
             assert a.end <= b.start
-        for s in spans:
-            alone = readings(s.text, reference)
-            assert alone == [(s.text, s.kind, readings(text, reference)[spans.index(s)][2])], text
+        in_text = readings(text, reference)
+        for s, read in zip(spans, in_text):
+            assert readings(s.text, reference) == [read], text
 
 
 def test_everyday_fixture_is_fresh_and_read_almost_whole():

@@ -399,3 +399,86 @@ def test_progress_line(command, large_file, tmp_path, through_pipe, stderr_termi
             assert shown == ""
         else:
             assert re.fullmatch(f"({bar})+\\r\\x1b\\[K", shown), shown
+
+
+def test_version(command):
+    import importlib.metadata
+
+    assert run(command, "--version") == (0, f"datafala-find {importlib.metadata.version('datafala')}\n", "")
+
+
+def test_no_arguments_on_a_terminal_prints_the_usage(command):
+    # Standard input a terminal and no file named: the usage, not a wait
+    # for what would be typed there.
+    leader, follower = pty.openpty()
+    try:
+        done = subprocess.run([command], stdin=follower, capture_output=True, timeout=60, check=False)
+    finally:
+        os.close(leader)
+        os.close(follower)
+    assert (done.returncode, done.stdout) == (2, b"")
+    assert done.stderr.startswith(b"usage: datafala-find ")
+
+
+# (case, the shell's redirection, exit status, standard output, standard error)
+CLOSED_STREAMS = [
+    ("standard output", ">&-", 1, "", "datafala-find: standard output: closed\n"),
+    ("standard input", "<&-", 1, "", "datafala-find: standard input: closed\n"),
+    # No messages and no progress, and the records still written.
+    ("standard error", "2>&-", 1, '"text": "hoje"', ""),
+]
+
+
+@pytest.mark.parametrize(("redirection", "status", "out", "err"), [c[1:] for c in CLOSED_STREAMS],
+                         ids=[c[0] for c in CLOSED_STREAMS])
+def test_closed_standard_streams(command, tmp_path, redirection, status, out, err):
+    (tmp_path / "days.txt").write_bytes(b"hoje\n")
+    (tmp_path / "bad.txt").write_bytes(b"\xff\n")
+    files = "" if redirection == "<&-" else "days.txt bad.txt"
+    done = subprocess.run(["bash", "-c", f'"$0" --reference {FRIDAY} {files} {redirection}', command],
+                          cwd=tmp_path, capture_output=True, text=True, timeout=60, check=False)
+    assert "Traceback" not in done.stderr
+    assert (done.returncode, out in done.stdout, done.stderr) == (status, True, err)
+
+
+@pytest.mark.parametrize("how", ["--output", "hard link", "standard output"])
+def test_an_output_that_is_an_input_is_refused_and_left_alone(command, inputs, how):
+    (inputs / "link.txt").hardlink_to(inputs / "notes.txt")
+    if how == "standard output":
+        with open(inputs / "notes.txt", "ab") as out:
+            done = subprocess.run([command, "notes.txt"], stdout=out, stderr=subprocess.PIPE, cwd=inputs,
+                                  timeout=60, check=False)
+        status, err = done.returncode, done.stderr.decode()
+        expected = "datafala-find: standard output: is also the input notes.txt; nothing written\n"
+    else:
+        target = "notes.txt" if how == "--output" else "link.txt"
+        status, _, err = run(command, "--output", target, "chat.txt", "notes.txt", cwd=inputs)
+        expected = f"datafala-find: {target}: is also the input notes.txt; nothing written\n"
+    assert (status, err) == (1, expected)
+    assert (inputs / "notes.txt").read_text(encoding="utf-8") == NOTES
+
+
+# (case, options, the file's bytes, its records as (line, text), standard error)
+ENCODINGS = [
+    ("invalid lines left out, each reported once", [],
+     b"amanh\xc3\xa3\nhoj\xe9 e \xff ontem\nem 3 dias\n\xffhoje\n",
+     [(1, "amanhã"), (3, "em 3 dias")],
+     "datafala-find: f.txt: invalid UTF-8 at line 2, byte offset 3 (11 in the file)\n"
+     "datafala-find: f.txt: invalid UTF-8 at line 4, byte offset 0 (33 in the file)\n"),
+    ("replaced", ["--errors", "replace"], b"hoj\xe9 e amanh\xc3\xa3\n", [(1, "amanhã")], ""),
+    ("latin-1", ["--encoding", "latin-1"], b"amanh\xe3 ou ter\xe7a\n", [(1, "amanhã"), (1, "terça")], ""),
+    ("cp1252", ["--encoding", "cp1252"], b"\x93amanh\xe3\x94\n", [(1, "amanhã")], ""),
+    # A byte-order mark is no character: the phrase starts at column 0.
+    ("byte-order mark", [], b"\xef\xbb\xbfhoje\n", [(1, "hoje")], ""),
+]
+
+
+@pytest.mark.parametrize(("options", "data", "records", "err"), [c[1:] for c in ENCODINGS],
+                         ids=[c[0] for c in ENCODINGS])
+def test_encodings_and_invalid_lines(command, tmp_path, options, data, records, err):
+    (tmp_path / "f.txt").write_bytes(data)
+    status, out, got_err = run(command, "--reference", FRIDAY, *options, "f.txt", cwd=tmp_path)
+    assert (status, got_err) == (1 if err else 0, err)
+    found = parse(out, "jsonl")
+    assert [(r[1], r[4]) for r in found] == records
+    assert all(r[2] == 0 for r in found if r[4] == "hoje")

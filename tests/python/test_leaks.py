@@ -45,6 +45,7 @@ HUGE = datafala.parse("em 2147483648 dias", "pt-BR")
 CLASS = type(EXPR)
 SPAN = datafala_spans.find_all(TEXT, PT)[2]
 SPAN_CLASS = type(SPAN)
+FIFTH_SPAN = datafala_spans.find_all("quinta segunda-feira de março", "pt-BR")[0]
 N = int(os.environ.get("LEAK_CHECK_N", "200000"))
 COLUMN_TEXTS = pa.array([TEXT, None, "nada", "ontem"])
 COLUMN_REFERENCES = pa.array([NOW, NOW, None, NOW])
@@ -117,9 +118,14 @@ PATHS = {
                             (TEXT, PT, WRONG)),
     "find_all unknown locale": (expect(ValueError, datafala_spans.find_all, TEXT, BAD_LOCALE),
                                 (TEXT, BAD_LOCALE)),
-    "span fields": (succeed(lambda s: (s.text, s.kind, s.expr, s.start, repr(s), s == s), SPAN), (SPAN, TEXT)),
+    "span fields": (succeed(lambda s: (s.text, s.kind, s.grain, s.expr, s.start, repr(s), s == s), SPAN),
+                    (SPAN, TEXT)),
     "span relative_to": (succeed(SPAN.relative_to, NOW), (SPAN, NOW)),
     "span relative_to wrong type": (expect(TypeError, SPAN.relative_to, PHRASE), (SPAN, PHRASE)),
+    "span period_relative_to": (succeed(SPAN.period_relative_to, now=NOW), (SPAN, NOW)),
+    "span period_relative_to None": (succeed(FIFTH_SPAN.period_relative_to, NOW), (FIFTH_SPAN, NOW)),
+    "span period_relative_to wrong type": (expect(TypeError, SPAN.period_relative_to, PHRASE), (SPAN, PHRASE)),
+    "span period_relative_to overflow": (expect(OverflowError, SPAN.period_relative_to, LAST), (SPAN, LAST)),
     # The batch functions: a small column per call, so the per-call costs
     # (imports, exports, the result object) are what repeats.
     "dates_column": (succeed(datafala_spans.dates_column, COLUMN_TEXTS, COLUMN_REFERENCES),

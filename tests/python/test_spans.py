@@ -36,6 +36,8 @@ def find_all(*args, **options):
     return datafala_spans.find_all(*args, **options)
 FRIDAY = datetime.date(2024, 3, 15)
 ROOT = pathlib.Path(__file__).resolve().parents[2]
+# The extension module inside the package datafala_spans.
+EXTENSION = sys.modules["datafala_spans._datafala_spans"]
 
 
 def is_word(c: str) -> bool:
@@ -146,6 +148,62 @@ def test_relative_to_errors_are_those_of_human_date_expr():
         with pytest.raises(TypeError) as info:
             span.relative_to(*args, **kwargs)
         assert type(info.value) is TypeError and info.value.args == (message,)
+
+
+# Single days of both grammars, each against references that give a date,
+# an occurrence the month lacks, and dates before year 1 or after 9999.
+DAY_PHRASES = [
+    ("hoje", "exact"),
+    ("em 3 dias", "exact"),
+    ("prox seg", "exact"),
+    ("quinta segunda-feira de março", "exact"),
+    ("ontem", "everyday"),
+    ("daqui a 2 semanas", "everyday"),
+    ("sexta que vem", "everyday"),
+    ("segunda passada", "everyday"),
+    ("dia 31", "everyday"),
+    ("29/02", "everyday"),
+    ("em 5 dias úteis", "everyday"),
+    ("última sexta de março", "everyday"),
+]
+DAY_REFERENCES = [FRIDAY, datetime.date(2023, 3, 6), datetime.datetime(2026, 12, 16, 23, 59),
+                  datetime.date(1, 1, 1), datetime.date(9999, 12, 25)]
+
+
+def outcome(call):
+    """What a call gives, or the type and message of what it raises."""
+    try:
+        return call()
+    except Exception as error:  # noqa: BLE001 - compared whole by the callers
+        return type(error), error.args
+
+
+@pytest.mark.parametrize(("phrase", "grammar"), DAY_PHRASES)
+def test_a_single_day_is_a_period_of_that_day(phrase, grammar):
+    (span,) = datafala_spans.find_all(phrase, PT, grammar=grammar)
+    assert span.grain == "day" and span.grain is datafala_spans.find_all("hoje", PT)[0].grain
+    for now in DAY_REFERENCES:
+        day = outcome(lambda: span.relative_to(now))
+        period = outcome(lambda: span.period_relative_to(now=now))
+        if isinstance(day, datetime.date) or day is None:
+            assert period == (None if day is None else (day, day))
+            assert period is None or type(period) is tuple and period[0] is period[1]
+        else:
+            assert period == day  # the same error
+
+
+@pytest.mark.parametrize("phrase, grammar", [("hoje", "exact"), ("ontem", "everyday")])
+def test_period_relative_to_errors_are_those_of_relative_to(phrase, grammar):
+    (span,) = datafala_spans.find_all(phrase, PT, grammar=grammar)
+    for args, kwargs in [((), {}), ((FRIDAY, FRIDAY), {}), ((), {"when": FRIDAY}), (("2024-03-15",), {}),
+                         ((FRIDAY,), {"now": FRIDAY}), ((None,), {}), ((datetime.time(),), {})]:
+        error, message = outcome(lambda: span.relative_to(*args, **kwargs))
+        assert error is TypeError
+        assert outcome(lambda: span.period_relative_to(*args, **kwargs)) == \
+            (TypeError, tuple(m.replace("Span.relative_to()", "Span.period_relative_to()") for m in message))
+    (far,) = datafala_spans.find_all("em 99999999 dias", PT, grammar=grammar)
+    with pytest.raises(OverflowError, match="^date value out of range$"):
+        far.period_relative_to(FRIDAY)
 
 
 @pytest.mark.parametrize(
@@ -501,9 +559,9 @@ def test_only_export_is_pyinit():
     if nm is None:
         pytest.skip("nm is not installed")
     done = subprocess.run(
-        [nm, "-D", "--defined-only", datafala_spans.__file__], capture_output=True, text=True, check=True
+        [nm, "-D", "--defined-only", EXTENSION.__file__], capture_output=True, text=True, check=True
     )
-    assert [line.split()[-1] for line in done.stdout.splitlines() if line.strip()] == ["PyInit_datafala_spans"]
+    assert [line.split()[-1] for line in done.stdout.splitlines() if line.strip()] == ["PyInit__datafala_spans"]
 
 
 @pytest.mark.parametrize("mode", ["linked", "not linked"])
@@ -530,8 +588,10 @@ def test_link_check_covers_datafala_spans(tmp_path, mode):
         (pattern, *_) = sorted(theirs - ours)
         args, error = [script, "--not", sys.executable, pattern, pattern], "is linked with {}:\n"
     done = subprocess.run(args, capture_output=True, text=True, check=False)
-    assert (done.returncode, done.stdout.split()) == (0, [datafala.__file__, datafala_spans.__file__]), done.stderr
-    stand_in = tmp_path / ("datafala_spans" + pathlib.Path(zlib.__file__).name.removeprefix("zlib"))
+    assert (done.returncode, done.stdout.split()) == (0, [datafala.__file__, EXTENSION.__file__]), done.stderr
+    (tmp_path / "datafala_spans").mkdir()
+    (tmp_path / "datafala_spans" / "__init__.py").write_text("")
+    stand_in = tmp_path / "datafala_spans" / ("_datafala_spans" + pathlib.Path(zlib.__file__).name.removeprefix("zlib"))
     shutil.copy(zlib.__file__, stand_in)
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(filter(None, [str(tmp_path), os.environ.get("PYTHONPATH")])))
     done = subprocess.run(args, capture_output=True, text=True, env=env, check=False)

@@ -8,6 +8,7 @@ installed module of the datafala-find command, plain Python, passes mypy
 --strict against the stubs it uses.
 """
 
+import importlib.util
 import os
 import pathlib
 import re
@@ -87,7 +88,12 @@ assert_type(first.relative_to(REFERENCE), datetime.date | None)
 kind: Literal["named_day", "in_n_days", "this_week_weekday", "next_week_weekday",
               "ordinal_weekday_of_month", "past_named_day", "relative_offset", "weekday_of_next_week",
               "last_weekday", "weekday_of_last_week", "last_weekday_of_month",
-              "ordinal_weekday_of_relative_month", "calendar_day", "in_n_business_days"] = first.kind
+              "ordinal_weekday_of_relative_month", "calendar_day", "in_n_business_days",
+              "weekday_of_this_week", "relative_period", "named_period", "part_of_month", "weekend_of_month",
+              "rolling_period", "date_range", "month_range", "holiday"] = first.kind
+grain: Literal["day", "week", "weekend", "month", "quarter", "semester", "year", "range"] = first.grain
+assert_type(first.period_relative_to(now=REFERENCE), tuple[datetime.date, datetime.date] | None)
+assert first.period_relative_to(REFERENCE) == (datetime.date(2024, 3, 16),) * 2 and grain == "day"
 (yesterday,) = find_all("Ontem", "pt-BR", grammar="everyday")
 assert yesterday.expr is None and yesterday.kind == "past_named_day"
 assert (first.text, first.end, kind) == ("amanhã", 10, "named_day")
@@ -127,6 +133,10 @@ WRONG = [
     ("span_kind_is_not_any_str",
      'import datafala_spans\nk: int = datafala_spans.find_all("hoje", "pt-BR")[0].kind',
      "assignment", ['Incompatible types in assignment', '"int"']),
+    ("span_period_none_not_handled",
+     'import datetime, datafala_spans\n'
+     'first, last = datafala_spans.find_all("hoje", "pt-BR")[0].period_relative_to(datetime.date(2024, 3, 15))',
+     "misc", ['"None"', 'not iterable']),
     ("span_read_only", 'import datafala_spans\ndatafala_spans.find_all("hoje", "pt-BR")[0].start = 3',
      "misc", ['"start"']),
 ]
@@ -209,9 +219,16 @@ def test_stubs_match_the_runtime_module(tmp_path):
     assert done.returncode == 0, done.stdout + done.stderr
 
 
-def test_span_stubs_match_the_runtime_module():
+def test_span_stubs_match_the_runtime_module(tmp_path):
+    # The engine helpers whose engine this venv lacks cannot be imported
+    # to be compared (the engines' venv has them all).
+    engines = {"polars": "polars", "duckdb": "duckdb", "spark": "pyspark", "dask": "dask"}
+    missing = [f"datafala_spans.{helper}" for helper, engine in engines.items()
+               if importlib.util.find_spec(engine) is None]
+    (tmp_path / "allowlist.txt").write_text("".join(f"{name}\n" for name in missing), encoding="utf-8")
     done = subprocess.run(
-        [sys.executable, "-m", "mypy.stubtest", "datafala_spans", "--mypy-config-file", os.devnull],
+        [sys.executable, "-m", "mypy.stubtest", "datafala_spans", "--allowlist", str(tmp_path / "allowlist.txt"),
+         "--mypy-config-file", os.devnull],
         capture_output=True, text=True, timeout=300, check=False, env=child_env(),
     )
     assert done.returncode == 0, done.stdout + done.stderr

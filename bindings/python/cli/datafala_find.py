@@ -2,9 +2,14 @@
 
     datafala-find [FILE ...] [--reference YYYY-MM-DD] [--grammar {everyday,exact}]
                   [--format {jsonl,csv}] [--output FILE] [--no-whole-words]
+                  [--encoding NAME] [--errors {strict,replace}] [--version]
 
-Reads each FILE (standard input when there is none, or for "-") as UTF-8,
-finds its phrases with datafala_spans.find_all and writes one record per
+Reads each FILE (standard input when there is none, or for "-") as UTF-8
+(a byte-order mark skipped) or as --encoding says; a line that does not
+decode is reported and left out, and the others are read (--errors replace
+reads its bad bytes as U+FFFD instead). An output that is one of the inputs
+is refused, and the file left alone. With no argument on a terminal, prints
+the usage. Finds its phrases with datafala_spans.find_all and writes one record per
 phrase, in JSON Lines (the default) or CSV with a header row, always UTF-8.
 The fields, in this order:
 
@@ -47,8 +52,11 @@ run is.
 """
 
 import argparse
+import codecs
 import csv
 import datetime
+import errno
+import importlib.metadata
 import json
 import os
 import re
@@ -75,6 +83,8 @@ MAX_CHUNK_BYTES = 4 << 20
 READ_BYTES = 1 << 20
 PROGRESS_MIN_BYTES = 16_000_000
 PROGRESS_INTERVAL = 0.2
+
+BOM = b"\xef\xbb\xbf"
 
 ISO_DATE = re.compile(r"\d{4}-\d{2}-\d{2}", re.ASCII)
 
@@ -155,15 +165,25 @@ def chunks(stream: BinaryIO, on_read: Callable[[int], None]) -> Iterator[bytes]:
         yield bytes(pending)
 
 
-def decode(chunk: bytes, first_line: int, offset: int) -> str:
-    """The chunk as text; InputError where it is not UTF-8."""
+def decode(chunk: bytes, first_line: int, offset: int, encoding: str, errors: str) -> tuple[str, list[str]]:
+    """The chunk as text, and a message for each line that does not decode:
+    such a line is left out (its line break kept, so that the lines after it
+    keep their numbers), and the others are read as usual."""
     try:
-        return chunk.decode("utf-8")
-    except UnicodeDecodeError as error:
-        line = first_line + chunk.count(b"\n", 0, error.start)
-        column = error.start - (chunk.rfind(b"\n", 0, error.start) + 1)
-        raise InputError(f"invalid UTF-8 at line {line}, byte offset {column} "
-                         f"({offset + error.start} in the file)") from None
+        return chunk.decode(encoding, errors), []
+    except UnicodeDecodeError:
+        pass
+    lines, problems, start = [], [], 0
+    for number, line in enumerate(chunk.splitlines(keepends=True), first_line):
+        try:
+            lines.append(line.decode(encoding, errors))
+        except UnicodeDecodeError as error:
+            lines.append("\n" if line.endswith(b"\n") else "")
+            name = "UTF-8" if encoding == "utf-8" else encoding
+            problems.append(f"invalid {name} at line {number}, byte offset {error.start} "
+                            f"({offset + start + error.start} in the file)")
+        start += len(line)
+    return "".join(lines), problems
 
 
 def spans_by_line(text: str, first_line: int,
@@ -187,6 +207,8 @@ class Finder:
         self.reference: datetime.date = options.reference
         self.grammar: Literal["everyday", "exact"] = "exact" if options.grammar == "exact" else "everyday"
         self.whole_words: bool = options.whole_words
+        self.encoding: str = options.encoding
+        self.errors: str = options.errors
         self.write = write
         self.progress = progress
         self.failed = False
@@ -194,14 +216,19 @@ class Finder:
     def complain(self, message: str) -> None:
         self.failed = True
         self.progress.clear()
-        print(f"{PROG}: {message}", file=sys.stderr, flush=True)
+        complain(message)
 
     def scan(self, name: str, where: str, stream: BinaryIO) -> None:
         """Writes the records of one file; InputError where it cannot be read on."""
         line = 1
         offset = 0
         for chunk in chunks(stream, self.progress.advance):
-            text = decode(chunk, line, offset)
+            if offset == 0 and self.encoding == "utf-8" and chunk.startswith(BOM):
+                # A byte-order mark is no character of the first line.
+                chunk, offset = chunk[len(BOM):], len(BOM)
+            text, problems = decode(chunk, line, offset, self.encoding, self.errors)
+            for problem in problems:
+                self.complain(f"{where}: {problem}")
             spans = datafala_spans.find_all(text, "pt-BR", whole_words=self.whole_words,
                                             grammar=self.grammar)
             for span_line, column, span in spans_by_line(text, line, spans):
@@ -220,6 +247,8 @@ class Finder:
         try:
             # Only opening and reading are this file's errors: a write that
             # fails is the output's, and goes up.
+            if name == STDIN and sys.stdin is None:
+                raise OSError(errno.EBADF, "closed")
             stream = sys.stdin.buffer if name == STDIN else open(name, "rb")
         except OSError as error:
             self.complain(f"{where}: {error.strerror or error}")
@@ -229,7 +258,7 @@ class Finder:
         except InputError as error:
             self.complain(f"{where}: {error}")
         finally:
-            if stream is not sys.stdin.buffer:
+            if name != STDIN:
                 stream.close()
 
 
@@ -259,6 +288,35 @@ def csv_rows(out: TextIO) -> Callable[[Record], None]:
         date = record[-1]
         writer.writerow((*record[:-1], "" if date is None else date.isoformat()))
     return write
+
+
+def complain(message: str) -> None:
+    """One line on standard error; nothing when standard error is closed."""
+    if sys.stderr is not None:
+        print(f"{PROG}: {message}", file=sys.stderr, flush=True)
+
+
+def same_file(a: os.stat_result, b: os.stat_result) -> bool:
+    return (a.st_dev, a.st_ino) == (b.st_dev, b.st_ino)
+
+
+def output_among_inputs(files: Sequence[str], output: str | None) -> str | None:
+    """The input that the output would overwrite, by device and inode: the
+    --output file, or a regular file that standard output points to."""
+    try:
+        target = os.fstat(sys.stdout.fileno()) if output is None else os.stat(output)
+    except (OSError, ValueError, AttributeError):
+        return None  # a new file, or no standard output: nothing to lose
+    if not stat.S_ISREG(target.st_mode):
+        return None
+    for name in files:
+        try:
+            info = os.fstat(sys.stdin.fileno()) if name == STDIN else os.stat(name)
+        except (OSError, ValueError, AttributeError):
+            continue
+        if same_file(info, target):
+            return name
+    return None
 
 
 def reference_date(value: str) -> datetime.date:
@@ -291,20 +349,34 @@ def parser() -> argparse.ArgumentParser:
     p.add_argument("--format", choices=("jsonl", "csv"), default="jsonl",
                    help="JSON Lines or CSV with a header row (default: jsonl)")
     p.add_argument("--output", metavar="FILE", help="write there instead of to standard output")
+    p.add_argument("--encoding", default="utf-8", metavar="NAME",
+                   help="of the input files, one that keeps ASCII's line feeds (default: utf-8; "
+                        "e.g. latin-1, cp1252)")
+    p.add_argument("--errors", choices=("strict", "replace"), default="strict",
+                   help="strict: report a line that does not decode and leave it out; replace: "
+                        "read its bad bytes as U+FFFD (default: strict)")
+    p.add_argument("--version", action="version", version=f"%(prog)s {version()}")
     return p
+
+
+def version() -> str:
+    try:
+        return importlib.metadata.version("datafala")
+    except importlib.metadata.PackageNotFoundError:
+        return "unknown"
 
 
 def known_size(name: str) -> int | None:
     """The size of a regular file (or of standard input redirected from one); None when unknown."""
     try:
         info = os.fstat(sys.stdin.fileno()) if name == STDIN else os.stat(name)
-    except (OSError, ValueError):
+    except (OSError, ValueError, AttributeError):
         return 0  # an error of its own comes when the file is opened
     return info.st_size if stat.S_ISREG(info.st_mode) else None
 
 
 def progress_for(files: Sequence[str], out: TextIO) -> Progress:
-    if not (sys.stderr.isatty() and not out.isatty()):
+    if sys.stderr is None or not (sys.stderr.isatty() and not out.isatty()):
         return Progress(None, None)
     sizes = [known_size(name) for name in files]
     total = None if None in sizes else sum(size or 0 for size in sizes)
@@ -330,11 +402,29 @@ def close(out: TextIO, to_stdout: bool) -> None:
 
 
 def run(argv: Sequence[str] | None) -> int:
-    options = parser().parse_intermixed_args(argv)
+    p = parser()
+    options = p.parse_intermixed_args(argv)
+    if (argv if argv is not None else sys.argv[1:]) == [] and sys.stdin is not None and sys.stdin.isatty():
+        # Nothing to read but what would be typed: the usage, not a wait.
+        if sys.stderr is not None:
+            p.print_usage(sys.stderr)
+        return EXIT_USAGE
     if options.reference is None:
         options.reference = datetime.date.today()
+    try:
+        codecs.lookup(options.encoding)
+    except LookupError:
+        p.error(f"argument --encoding: unknown encoding {options.encoding!r}")
+    options.encoding = codecs.lookup(options.encoding).name
     to_stdout = options.output is None
     out_name = "standard output" if to_stdout else options.output
+    if to_stdout and sys.stdout is None:
+        complain(f"{out_name}: closed")
+        return EXIT_INPUT
+    overwritten = output_among_inputs(options.files, options.output)
+    if overwritten is not None:
+        complain(f"{out_name}: is also the input {overwritten}; nothing written")
+        return EXIT_INPUT
     try:
         # A stream of our own on standard output's descriptor: UTF-8 whatever
         # the locale, and no newline translation, which the csv module wants.
@@ -342,7 +432,7 @@ def run(argv: Sequence[str] | None) -> int:
         out = open(sys.stdout.fileno() if to_stdout else options.output, "w", encoding="utf-8",
                    newline="", errors="surrogateescape", closefd=not to_stdout)
     except OSError as error:
-        print(f"{PROG}: {out_name}: {error.strerror or error}", file=sys.stderr)
+        complain(f"{out_name}: {error.strerror or error}")
         return EXIT_INPUT
     progress = progress_for(options.files, out)
     write = csv_rows(out) if options.format == "csv" else json_lines(out)
@@ -368,7 +458,7 @@ def run(argv: Sequence[str] | None) -> int:
         return EXIT_INTERRUPTED
     except OSError as error:
         progress.clear()
-        print(f"{PROG}: {out_name}: {error.strerror or error}", file=sys.stderr)
+        complain(f"{out_name}: {error.strerror or error}")
         close(out, to_stdout)
         return EXIT_INPUT
     return EXIT_INPUT if finder.failed else 0

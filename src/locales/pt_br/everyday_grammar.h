@@ -51,6 +51,15 @@ enum OpeningTableId : std::size_t {
   kOpenWeekday,
   kOpenNext,
   kOpenDay,
+  kOpenHoliday,
+  kOpenUnit,
+  kOpenWeekend,
+  kOpenInThis,
+  kOpenMonth,
+  kOpenRolling,
+  kOpenBetween,
+  kOpenOf,
+  kOpenOnThe,
   kOpeningTableCount,
 };
 
@@ -64,6 +73,17 @@ constexpr void add_forms(OpeningTable& t, const FoldedTable<V, N>& table, bool w
 }
 
 inline constexpr std::string_view kDigitForms[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+
+// The first words of a table's forms, each once: the rule reads the rest.
+template <class V, std::size_t N>
+constexpr void add_first_words(OpeningTable& t, const FoldedTable<V, N>& table, bool written) {
+  for (std::size_t i = 0; i < table.count; ++i) {
+    const std::string_view word = first_word(written ? table.form(i) : table.folded(i));
+    bool seen = false;
+    for (std::size_t k = 0; k < t.count; ++k) seen = seen || t.forms[k] == word;
+    if (!seen) t.add(word);
+  }
+}
 
 // The opening tables folded (`written` false), for the opening walk, or
 // as written, for the start filter.
@@ -85,6 +105,16 @@ constexpr std::array<OpeningTable, kOpeningTableCount> everyday_openings(bool wr
   add_forms(t[kOpenWeekday], kWeekdayNames, written);
   add_forms(t[kOpenNext], kNextWords, written);
   add_forms(t[kOpenDay], kDayWords, written);
+  add_first_words(t[kOpenHoliday], kHolidayNames, written);
+  add_forms(t[kOpenUnit], kPeriodUnits, written);
+  add_forms(t[kOpenUnit], kMonthParts, written);
+  add_forms(t[kOpenWeekend], kWeekendWords, written);
+  add_forms(t[kOpenInThis], kInThisWords, written);
+  add_forms(t[kOpenMonth], kMonthNames, written);
+  add_forms(t[kOpenRolling], kRollingWords, written);
+  add_forms(t[kOpenBetween], kBetweenWords, written);
+  add_forms(t[kOpenOf], kOfWords, written);
+  add_forms(t[kOpenOnThe], kOnTheWords, written);
   return t;
 }
 
@@ -109,20 +139,36 @@ ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor, std::uint32_t openings)
 ParseResult<DayExpr> weekday(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> next_week_weekday(TextCursor& cursor, std::uint32_t openings);
 ParseResult<DayExpr> day_of_month(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> holiday(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> rolling_period(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> date_range(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> ordinal_period(TextCursor& cursor, std::uint32_t openings);
+ParseResult<DayExpr> period(TextCursor& cursor, std::uint32_t openings);
 
-// The order decides where two rules read the same start: a count before a
-// unit goes to the periods before the dates; an ordinal phrase before a
-// plain weekday, as in the exact grammar ("segunda segunda-feira de março").
+// The order decides where two rules read the same start: a holiday's name
+// before the weekday it begins with ("sexta-feira santa"); a count before a
+// unit goes to the offsets before the dates; a range before the date that
+// begins it ("13 a 15 de julho"); an ordinal phrase before a plain weekday,
+// as in the exact grammar ("segunda segunda-feira de março"); the periods
+// last, where no day was read ("esta semana", "próximo mês").
 inline constexpr EverydayRule kEverydayRules[] = {
     {"named_day", opens(kOpenNamedDay), named_day},
     {"past_named_day", opens(kOpenPastDay), past_named_day},
+    {"holiday", opens(kOpenHoliday) | opens(kOpenOnThe), holiday},
     {"period_ahead", opens(kOpenForward), period_ahead},
     {"period_back", opens(kOpenBack), period_back},
+    {"rolling_period", opens(kOpenRolling), rolling_period},
+    {"date_range", opens(kOpenDigit) | opens(kOpenDay) | opens(kOpenMonth) | opens(kOpenBetween), date_range},
     {"number_first", opens(kOpenNumber) | opens(kOpenDigit), number_first},
     {"ordinal_weekday", opens(kOpenOrdinal) | opens(kOpenLast), ordinal_weekday},
+    {"ordinal_period", opens(kOpenOrdinal) | opens(kOpenLast), ordinal_period},
     {"weekday", opens(kOpenDemonstrative) | opens(kOpenWeekday) | opens(kOpenDigit), weekday},
     {"next_week_weekday", opens(kOpenNext), next_week_weekday},
     {"day_of_month", opens(kOpenDay) | opens(kOpenNext), day_of_month},
+    {"period",
+     opens(kOpenUnit) | opens(kOpenWeekend) | opens(kOpenDemonstrative) | opens(kOpenInThis) | opens(kOpenNext) |
+         opens(kOpenForward) | opens(kOpenMonth) | opens(kOpenOf),
+     period},
 };
 
 inline constexpr std::size_t kEverydayRuleCount = std::size(kEverydayRules);
@@ -166,6 +212,32 @@ inline constexpr OpeningFollowers kEverydayFollowers = [] {
   add_followers(f, kOpenDemonstrative, kWeekdayNames);
   // "dia 20".
   f.add_digits(kOpenDay);
+  // "13 a 15 de julho", "entre 10 e 15 de março", "de 2025", "no Tiradentes".
+  add_followers(f, kOpenDigit, kRangeTo);
+  f.add_digits(kOpenBetween);
+  f.add_digits(kOpenOf);
+  f.add_word(kOpenOnThe, "tiradentes");
+  // "em março", "em 2025".
+  add_followers(f, kOpenForward, kMonthNames);
+  // A unit of the calendar: "esta semana", "próximo mês", "neste fim de
+  // semana", "primeiro trimestre", "segunda quinzena", "último fim de
+  // semana de setembro".
+  for (const std::size_t t : {kOpenDemonstrative, kOpenNext, kOpenInThis, kOpenOrdinal, kOpenLast}) {
+    add_followers(f, t, kPeriodUnits);
+    add_followers(f, t, kWeekendWords);
+  }
+  add_followers(f, kOpenOrdinal, kFortnight);
+  // After a unit or a part of a month: "semana que vem", "mês passado",
+  // "ano de 2025", "fim de março", "início do mês".
+  add_followers(f, kOpenUnit, kUnitAhead);
+  add_followers(f, kOpenUnit, kUnitBack);
+  for (const std::string_view link : {"de", "do", "da", "deste", "desse"}) f.add_word(kOpenUnit, link);
+  // "março de 2025", "março a maio".
+  f.add_word(kOpenMonth, "de");
+  add_followers(f, kOpenMonth, kRangeTo);
+  // "próximos 3 dias", "últimas duas semanas".
+  f.add_digits(kOpenRolling);
+  add_followers(f, kOpenRolling, kNumberWords);
   return f;
 }();
 

@@ -68,9 +68,9 @@ Pos Text::year4(Pos at, std::int32_t& year) const {
   std::uint64_t v = 0;
   std::size_t n = 0;
   const Pos end = digits(at, 4, v, &n);
-  if (!end || n != 4 || word_char(end)) return std::nullopt;
+  if (!end || n != 4 || word_char(end) || v < 1) return std::nullopt;
   year = static_cast<std::int32_t>(v);
-  return year >= 1 ? end : std::nullopt;
+  return end;
 }
 
 Pos Text::month(Pos at, unsigned& month, bool linked) const {
@@ -102,6 +102,14 @@ std::optional<WordBefore> word_before(const Text& t, std::size_t pos) {
   }
   if (start == p || p - start > 16) return std::nullopt;
   return WordBefore{start, p};
+}
+
+Pos ordinal_or_last(const Text& t, std::size_t pos, std::uint8_t& ordinal, bool& last) {
+  last = false;
+  if (const Pos o = t.match(pos, kOrdinals, &ordinal)) return o;
+  const Pos o = t.match(pos, kLastWords);
+  last = o.has_value();
+  return o;
 }
 
 // --- Weekdays -------------------------------------------------------------

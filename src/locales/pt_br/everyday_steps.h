@@ -158,7 +158,7 @@ class Text {
   // "17 mar" (the sea) is no date.
   Pos month(Pos at, unsigned& month, bool linked) const;
 
-  // A year of four digits ("2025"), whole.
+  // A year of four digits ("2025"), whole; `year` is left alone when none.
   Pos year4(Pos at, std::int32_t& year) const;
 
  private:
@@ -215,6 +215,16 @@ struct WeekdayForm {
 // A weekday in words or as "2ª", "6a", "3ª feira".
 std::optional<WeekdayForm> weekday_at(const Text& t, Pos at);
 std::optional<WeekdayForm> numeric_weekday(const Text& t, Pos at);
+
+// An ordinal ("primeira", "segundo": `ordinal` from 0) or "último",
+// "última" (`last`), as the first word of a phrase.
+Pos ordinal_or_last(const Text& t, std::size_t pos, std::uint8_t& ordinal, bool& last);
+
+// Whether what follows a form at `end` leaves it a day (or a year): the end
+// of the text or of a paragraph, punctuation that ends a clause, a number,
+// or, for an ordinal form, a line break or a word that follows days in a
+// sentence ("sexta a gente se vê", "em 2025 ela volta").
+bool followed_as_day(const Text& t, std::size_t end, Certainty certainty);
 
 // What follows a day number to make a date: "de março [de 2025]", "março",
 // "/3[/2025]", "-03-2025", ".03.2025". `digits_day` says the day was

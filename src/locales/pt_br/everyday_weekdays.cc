@@ -26,6 +26,8 @@ bool in_weekday_range(const Text& t, std::size_t pos, std::size_t end) {
   return w && w->end == first->end;
 }
 
+}  // namespace
+
 // Whether what follows a weekday form at `end` leaves it a day: the end of
 // the text or of a paragraph (a blank line), punctuation that ends a clause,
 // a number ("sexta 10h"), or, for an ordinal form, a line break or a word
@@ -53,6 +55,8 @@ bool followed_as_day(const Text& t, std::size_t end, Certainty certainty) {
   if (t.digit(next)) return true;
   return certainty == Certainty::Ordinal && t.any(next, kDayFollowers);
 }
+
+namespace {
 
 // A day of the month after a weekday: "13", ", dia 25", ", 18 de março",
 // " 20/12". The weekday then counts only where no month is given.
@@ -91,12 +95,8 @@ ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor, std::uint32_t /*opening
   const std::size_t pos = cursor.position();
   std::uint8_t ordinal = 0;
   bool last = false;
-  Pos o = t.match(pos, kOrdinals, &ordinal);
-  if (!o) {
-    o = t.match(pos, kLastWords);
-    if (!o) return backtrack();
-    last = true;
-  }
+  const Pos o = ordinal_or_last(t, pos, ordinal, last);
+  if (!o) return backtrack();
   const std::optional<WeekdayForm> form = weekday_at(t, t.sep(o));  // "última 6ª" too
   if (!form) return backtrack();
   const Weekday w = form->weekday;

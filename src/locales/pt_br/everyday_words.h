@@ -20,6 +20,8 @@
 
 #include "../../lib/expected.h"
 #include "../../lib/folding.h"
+#include "../../lib/day_expr.h"
+#include "../../lib/holidays.h"
 #include "../../lib/human_date_expr.h"
 #include "words.h"
 
@@ -224,5 +226,123 @@ inline constexpr auto kRecurringLeaders = word_set(kRecurringWords);
 inline constexpr auto kOrdinalLeaders = word_set(kOrdinalLeaderWords);
 inline constexpr auto kScoreWords = word_set(kScoreWordList);
 inline constexpr auto kRangeLinks = word_set(kRangeLinkWords);
+
+
+// --- Periods --------------------------------------------------------------
+
+// The calendar units a period names: "esta semana", "mês que vem",
+// "trimestre passado".
+inline constexpr auto kPeriodUnits = table<Grain>({
+    {"semana", Grain::Week}, {"m\u00eas", Grain::Month}, {"ano", Grain::Year},
+    {"trimestre", Grain::Quarter}, {"semestre", Grain::Semester},
+});
+
+// Saturday and Sunday: "fim de semana", "fds".
+inline constexpr auto kWeekendWords = table<Unit>({
+    {"fim de semana", {}}, {"final de semana", {}}, {"fds", {}},
+});
+
+// "nesta semana", "neste mês": the demonstratives joined to "em".
+inline constexpr auto kInThisWords = table<Unit>({{"nesta", {}}, {"nessa", {}}, {"neste", {}}, {"nesse", {}}});
+
+// After a unit: the one after the current, or the one before.
+inline constexpr auto kUnitAhead = table<Unit>({{"que vem", {}}});
+inline constexpr auto kUnitBack = table<Unit>({{"passada", {}}, {"passado", {}}, {"anterior", {}}});
+
+// The part of a month a word names, as its first and last days (0 for the
+// month's end): thirds of the month, so that the three cover it.
+struct MonthPart {
+  std::uint8_t first;
+  std::uint8_t last;
+};
+inline constexpr auto kMonthParts = table<MonthPart>({
+    {"in\u00edcio", {1, 10}}, {"come\u00e7o", {1, 10}}, {"meados", {11, 20}},
+    {"fim", {21, 0}}, {"final", {21, 0}},
+});
+
+// "primeira quinzena", "segunda quinzena".
+inline constexpr auto kFortnight = table<Unit>({{"quinzena", {}}});
+
+// Before a count of units ahead or back: "próximos 3 dias", "últimas 2
+// semanas", "passados 7 dias". true: back.
+inline constexpr auto kRollingWords = table<bool>({
+    {"pr\u00f3ximos", false}, {"pr\u00f3ximas", false}, {"\u00faltimos", true}, {"\u00faltimas", true},
+    {"passados", true}, {"passadas", true},
+});
+
+// The words that join the two ends of a range: "de 10 a 15", "do dia 10 ao
+// dia 15", "até"; "e" only after "entre".
+inline constexpr auto kRangeTo = table<Unit>({{"a", {}}, {"ao", {}}, {"at\u00e9", {}}});
+inline constexpr auto kRangeAnd = table<Unit>({{"e", {}}});
+inline constexpr auto kBetweenWords = table<Unit>({{"entre", {}}});
+
+// "de 2025": the year after "de", in a phrase of its own.
+inline constexpr auto kOfWords = table<Unit>({{words::kMonthLink, {}}});
+
+// --- Holidays -------------------------------------------------------------
+
+// The names of the days of holidays.h. "natal" and "tiradentes" are also a
+// city and a man: the holiday rule reads them so only in context.
+inline constexpr auto kHolidayNames = table<HolidayId>({
+    {"v\u00e9spera de natal", HolidayId::ChristmasEve},
+    {"v\u00e9spera de ano novo", HolidayId::NewYearsEve},
+    {"feriado de natal", HolidayId::Christmas},
+    {"natal", HolidayId::Christmas},
+    {"ano novo", HolidayId::NewYear},
+    {"confraterniza\u00e7\u00e3o universal", HolidayId::NewYear},
+    {"r\u00e9veillon", HolidayId::NewYearsEve},
+    {"feriado de tiradentes", HolidayId::Tiradentes},
+    {"dia de tiradentes", HolidayId::Tiradentes},
+    {"tiradentes", HolidayId::Tiradentes},
+    {"dia do trabalho", HolidayId::Labour},
+    {"dia do trabalhador", HolidayId::Labour},
+    {"dia da independ\u00eancia", HolidayId::Independence},
+    {"dia de nossa senhora aparecida", HolidayId::Aparecida},
+    {"nossa senhora aparecida", HolidayId::Aparecida},
+    {"dia das crian\u00e7as", HolidayId::Aparecida},
+    {"dia de finados", HolidayId::AllSouls},
+    {"finados", HolidayId::AllSouls},
+    {"proclama\u00e7\u00e3o da rep\u00fablica", HolidayId::Republic},
+    {"dia da consci\u00eancia negra", HolidayId::BlackConsciousness},
+    {"consci\u00eancia negra", HolidayId::BlackConsciousness},
+    {"dia dos namorados", HolidayId::LoversDay},
+    {"dia das m\u00e3es", HolidayId::MothersDay},
+    {"dia dos pais", HolidayId::FathersDay},
+    {"p\u00e1scoa", HolidayId::Easter},
+    {"sexta-feira santa", HolidayId::GoodFriday},
+    {"sexta feira santa", HolidayId::GoodFriday},
+    {"sexta santa", HolidayId::GoodFriday},
+    {"quarta-feira de cinzas", HolidayId::AshWednesday},
+    {"quarta feira de cinzas", HolidayId::AshWednesday},
+    {"quarta de cinzas", HolidayId::AshWednesday},
+    {"ter\u00e7a-feira de carnaval", HolidayId::CarnivalTuesday},
+    {"ter\u00e7a feira de carnaval", HolidayId::CarnivalTuesday},
+    {"ter\u00e7a de carnaval", HolidayId::CarnivalTuesday},
+    {"carnaval", HolidayId::Carnival},
+    {"corpus christi", HolidayId::CorpusChristi},
+});
+
+// "Children's Day" is 12 October too, but a day of its own to no one: the
+// table gives it Aparecida's id, whose date it shares.
+
+// The words before "natal" that make it the city: "vou para Natal", "o
+// aeroporto de Natal". After "de", the word before that can make it the
+// holiday again: "ceia de Natal", "noite de Natal".
+inline constexpr std::string_view kCityLeaderWords[] = {"em", "para", "pra", "de", "ate"};
+inline constexpr std::string_view kChristmasNounWords[] = {
+    "ceia", "noite", "festa", "festas", "presente", "presentes", "arvore", "espirito", "cesta",
+    "jantar", "almoco", "dia", "semana", "clima", "musica", "musicas", "decoracao", "feriado",
+};
+// "Tiradentes" alone is the man or the town; "no Tiradentes" the holiday.
+inline constexpr auto kOnTheWords = table<Unit>({{"no", {}}});
+inline constexpr auto kCityLeaders = word_set(kCityLeaderWords);
+inline constexpr auto kChristmasNouns = word_set(kChristmasNounWords);
+
+// The first word of each holiday name, for the opening walk: the rule reads
+// the name whole.
+constexpr std::string_view first_word(std::string_view form) {
+  const std::size_t end = form.find_first_of(" -");
+  return end == std::string_view::npos ? form : form.substr(0, end);
+}
 
 }  // namespace datafala::locales::pt_br::detail::everyday

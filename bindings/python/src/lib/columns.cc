@@ -298,16 +298,26 @@ void add_phrases(const std::vector<Found>& found, std::string_view text, Calenda
     } else {
       expr = phrase.expr;
     }
-    const Resolution resolved = resolve(expr, now);
-    const bool has_date = resolved && resolved->has_value();
+    // A span needs both ends, which one resolution of the period gives; a
+    // date alone is the period's first day, which resolve gives at less cost.
+    std::optional<DatePeriod> days;
+    if (out.kind == ColumnKind::Spans) {
+      const PeriodResolution period = resolve_period(expr, now);
+      if (period && period->has_value()) days = **period;
+    } else if (const Resolution resolved = resolve(expr, now); resolved && resolved->has_value()) {
+      days = DatePeriod{**resolved, **resolved};
+    }
+    const bool has_date = days.has_value();
     const auto element = static_cast<std::int64_t>(out.dates.size());
-    out.dates.push_back(has_date ? static_cast<std::int32_t>((**resolved).day_number()) : 0);
+    out.dates.push_back(has_date ? static_cast<std::int32_t>(days->first.day_number()) : 0);
     push_bit(out.date_validity, element, has_date);
     if (!has_date) ++out.null_dates;
     if (out.kind == ColumnKind::Spans) {
       out.starts.push_back(characters.at(phrase.start));
       out.ends.push_back(characters.at(phrase.end));
       out.kinds.push_back(static_cast<std::int8_t>(expr.index()));
+      out.lasts.push_back(has_date ? static_cast<std::int32_t>(days->last.day_number()) : 0);
+      out.grains.push_back(static_cast<std::int8_t>(grain_of(expr)));
     }
   }
 }
@@ -372,21 +382,37 @@ std::unique_ptr<ArrayNode> node_of(const std::shared_ptr<const ColumnData>& data
   return node;
 }
 
-// The kind names as a string array: offsets and characters, made once.
-struct KindDictionary {
-  std::array<std::int32_t, std::size(kDayExprKinds) + 1> offsets{};
+// Names as a string array: offsets and characters, made once.
+template <std::size_t N>
+struct NameDictionary {
+  std::array<std::int32_t, N + 1> offsets{};
   std::string characters;
-  KindDictionary() {
-    for (std::size_t i = 0; i < std::size(kDayExprKinds); ++i) {
-      characters += kDayExprKinds[i];
+  explicit NameDictionary(const std::string_view (&names)[N]) {
+    for (std::size_t i = 0; i < N; ++i) {
+      characters += names[i];
       offsets[i + 1] = static_cast<std::int32_t>(characters.size());
     }
   }
 };
 
-const KindDictionary& kind_dictionary() {
-  static const KindDictionary dictionary;
+const NameDictionary<std::size(kDayExprKinds)>& kind_dictionary() {
+  static const NameDictionary dictionary(kDayExprKinds);
   return dictionary;
+}
+
+const NameDictionary<std::size(kGrainNames)>& grain_dictionary() {
+  static const NameDictionary dictionary(kGrainNames);
+  return dictionary;
+}
+
+// A dictionary<int8, string> field: `indices` into `names`.
+template <std::size_t N>
+ExportedArray dictionary_field(const std::shared_ptr<const ColumnData>& data, const std::vector<std::int8_t>& indices,
+                               const NameDictionary<N>& names) {
+  auto node = node_of(data, {nullptr, buffer_of(indices.data())});
+  node->dictionary = make_array(node_of(data, {nullptr, names.offsets.data(), names.characters.data()}),
+                                static_cast<std::int64_t>(N), 0);
+  return make_array(std::move(node), static_cast<std::int64_t>(indices.size()), 0);
 }
 
 struct SchemaNode {
@@ -649,11 +675,13 @@ void export_schema(ColumnKind kind, ArrowSchema* out) {
     element = make_schema("tdD", "item", kFlagNullable);
   } else {
     std::vector<ExportedSchema> fields;
-    fields.reserve(4);
+    fields.reserve(6);
     fields.push_back(make_schema("l", "start", 0));
     fields.push_back(make_schema("l", "end", 0));
     fields.push_back(make_schema("c", "kind", 0, {}, make_schema("u", "", 0)));
     fields.push_back(make_schema("tdD", "date", kFlagNullable));
+    fields.push_back(make_schema("tdD", "last", kFlagNullable));
+    fields.push_back(make_schema("c", "grain", 0, {}, make_schema("u", "", 0)));
     element = make_schema("+s", "item", 0, std::move(fields));
   }
   std::vector<ExportedSchema> children;
@@ -669,16 +697,16 @@ void export_array(const std::shared_ptr<const ColumnData>& data, ArrowArray* out
   if (data->kind == ColumnKind::Dates) {
     element = std::move(dates);
   } else {
-    const KindDictionary& names = kind_dictionary();
-    auto kinds_node = node_of(data, {nullptr, buffer_of(data->kinds.data())});
-    kinds_node->dictionary = make_array(node_of(data, {nullptr, names.offsets.data(), names.characters.data()}),
-                                        static_cast<std::int64_t>(std::size(kDayExprKinds)), 0);
     auto fields = node_of(data, {nullptr});
-    fields->children.reserve(4);
+    fields->children.reserve(6);
     fields->children.push_back(make_array(node_of(data, {nullptr, buffer_of(data->starts.data())}), elements, 0));
     fields->children.push_back(make_array(node_of(data, {nullptr, buffer_of(data->ends.data())}), elements, 0));
-    fields->children.push_back(make_array(std::move(kinds_node), elements, 0));
+    fields->children.push_back(dictionary_field(data, data->kinds, kind_dictionary()));
     fields->children.push_back(std::move(dates));
+    // Null exactly where the date is, so the date's bitmap serves.
+    fields->children.push_back(
+        make_array(node_of(data, {date_validity, buffer_of(data->lasts.data())}), elements, data->null_dates));
+    fields->children.push_back(dictionary_field(data, data->grains, grain_dictionary()));
     element = make_array(std::move(fields), elements, 0);
   }
   const void* row_validity = data->null_rows == 0 ? nullptr : data->row_validity.data();

@@ -6,11 +6,17 @@
 //
 //   dates: list<date32>                  each row's days, in text order
 //   spans: list<struct<start: int64, end: int64,
-//                      kind: dictionary<int8, string>, date: date32>>
+//                      kind: dictionary<int8, string>, date: date32,
+//                      last: date32, grain: dictionary<int8, string>>>
 //
 // A row is null where its text or its reference is null; a date is null for
 // an occurrence the month lacks, or a day past what CalendarDate (and so
-// date32) holds. `start` and `end` count characters, as Span does.
+// date32) holds. `start` and `end` count characters, as Span does. A
+// phrase's date is its first day, as resolve gives it; a span's `last` is
+// its last day, equal to `date` for a single day and null where `date` is,
+// and `grain` one of kGrainNames. (A span's two days come from one
+// resolve_period, so a period that ends past what CalendarDate holds has
+// neither.)
 //
 // Nothing here touches the interpreter: the scan runs with the interpreter
 // lock released, and a failure comes back as a ColumnError that the module
@@ -152,6 +158,8 @@ struct ColumnData {
   std::vector<std::int64_t> starts;  // Spans only
   std::vector<std::int64_t> ends;
   std::vector<std::int8_t> kinds;  // index into kDayExprKinds
+  std::vector<std::int32_t> lasts;  // valid where `dates` is
+  std::vector<std::int8_t> grains;  // index into kGrainNames
 };
 
 struct Grammars {

@@ -299,7 +299,8 @@ PyObject* repr(PyObject* self) {
   const ColumnData& data = *as_column(self)->data;
   const char* type = data.kind == ColumnKind::Dates
                          ? "list<date32>"
-                         : "list<struct<start: int64, end: int64, kind: dictionary<string>, date: date32>>";
+                         : "list<struct<start: int64, end: int64, kind: dictionary<string>, date: date32, last: date32, "
+                           "grain: dictionary<string>>>";
   return PyUnicode_FromFormat("<datafala_spans.Column %s, %lld rows, %lld null>", type,
                               static_cast<long long>(data.length), static_cast<long long>(data.null_rows));
 }

@@ -10,6 +10,7 @@
 #include "expr_capi.h"
 #include "free_list.h"
 #include "py_human_date_expr.h"
+#include "py_ref.h"
 
 namespace datafala::python {
 namespace {
@@ -38,6 +39,23 @@ static_assert(
       return true;
     }(),
     "every alternative of DayExpr needs its kind name in kDayExprKinds");
+
+// The grain names (kGrainNames), indexed like Grain; interned, kept for good.
+std::array<PyObject*, std::size(kGrainNames)> g_grains{};
+
+// Makes the interned str of each name still missing from `out`; false with
+// an exception set (the ones made are kept, for the next call).
+template <std::size_t N>
+bool intern_names(const std::string_view (&names)[N], std::array<PyObject*, N>& out) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (out[i] == nullptr) {
+      out[i] = PyUnicode_FromStringAndSize(names[i].data(), static_cast<Py_ssize_t>(names[i].size()));
+      if (out[i] != nullptr) PyUnicode_InternInPlace(&out[i]);  // kept for good
+      if (out[i] == nullptr) return false;
+    }
+  }
+  return true;
+}
 
 PyTypeObject* g_span_type = nullptr;     // one strong reference kept for good
 PyTypeObject* g_expr_type = nullptr;     // datafala's class, from its _C_API; one reference kept for good
@@ -131,6 +149,10 @@ PyObject* get_text(PyObject* self, void*) {
 
 PyObject* get_kind(PyObject* self, void*) { return Py_NewRef(kind_of(as_span(self))); }
 
+PyObject* get_grain(PyObject* self, void*) {
+  return Py_NewRef(g_grains[static_cast<std::size_t>(grain_of(as_span(self)->value))]);
+}
+
 PyObject* get_expr(PyObject* self, void*) {
   return guarded([&]() -> PyObject* {
     PySpan* span = as_span(self);
@@ -146,6 +168,25 @@ PyObject* get_expr(PyObject* self, void*) {
 }
 
 constexpr Signature<1> kRelativeTo{"Span.relative_to", {"now"}};
+constexpr Signature<1> kPeriodRelativeTo{"Span.period_relative_to", {"now"}};
+
+// The reference date argument, read as HumanDateExpr.relative_to reads it;
+// false with an exception set.
+bool read_now(const Signature<1>& signature, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
+              std::optional<CalendarDate>& now) {
+  std::array<PyObject*, 1> arguments{};  // borrowed from the caller's vector
+  if (!parse_arguments(signature, args, nargsf, kwnames, arguments)) return false;
+  YearMonthDay now_fields{};
+  return convert_date("now", arguments[0], now, now_fields);
+}
+
+// A date outside years 1 to 9999 has no datetime.date either.
+bool has_python_date(CalendarDate date) { return date.year() >= 1 && date.year() <= 9999; }
+
+PyObject* date_out_of_range() {
+  PyErr_SetString(PyExc_OverflowError, "date value out of range");
+  return nullptr;
+}
 
 PyObject* relative_to(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
@@ -153,19 +194,33 @@ PyObject* relative_to(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, 
     if (const std::optional<HumanDateExpr> exact = as_human_date_expr(value)) {
       return resolve_expr(kRelativeTo, *exact, args, nargsf, kwnames);
     }
-    std::array<PyObject*, 1> arguments{};  // borrowed from the caller's vector
-    if (!parse_arguments(kRelativeTo, args, nargsf, kwnames, arguments)) return nullptr;
     std::optional<CalendarDate> now;
-    YearMonthDay now_fields{};
-    if (!convert_date("now", arguments[0], now, now_fields)) return nullptr;
+    if (!read_now(kRelativeTo, args, nargsf, kwnames, now)) return nullptr;
     const Resolution resolved = resolve(value, *now);
-    // A date outside years 1 to 9999 has no datetime.date either.
-    if (!resolved || (*resolved && ((*resolved)->year() > 9999 || (*resolved)->year() < 1))) {
-      PyErr_SetString(PyExc_OverflowError, "date value out of range");
-      return nullptr;
-    }
+    if (!resolved || (*resolved && !has_python_date(**resolved))) return date_out_of_range();
     if (!*resolved) Py_RETURN_NONE;
     return make_date((*resolved)->ymd());
+  });
+}
+
+PyObject* period_relative_to(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::optional<CalendarDate> now;
+    if (!read_now(kPeriodRelativeTo, args, nargsf, kwnames, now)) return nullptr;
+    const PeriodResolution resolved = resolve_period(as_span(self)->value, *now);
+    // Both ends must be dates: a period that runs past 9999-12-31 has no
+    // last day to give, even where its first day has one.
+    if (!resolved ||
+        (*resolved && (!has_python_date((*resolved)->first) || !has_python_date((*resolved)->last)))) {
+      return date_out_of_range();
+    }
+    if (!*resolved) Py_RETURN_NONE;
+    const PyRef first = PyRef::steal(make_date((*resolved)->first.ymd()));
+    if (!first) return nullptr;
+    const PyRef last = (*resolved)->last == (*resolved)->first ? PyRef::borrow(first.get())
+                                                                : PyRef::steal(make_date((*resolved)->last.ymd()));
+    if (!last) return nullptr;
+    return PyTuple_Pack(2, first.get(), last.get());
   });
 }
 
@@ -184,7 +239,13 @@ PyGetSetDef g_getset[] = {
      "'next_week_weekday' or 'ordinal_weekday_of_month' (the kinds of datafala's grammar), or one that "
      "the everyday grammar adds: 'past_named_day', 'relative_offset', 'weekday_of_next_week', "
      "'last_weekday', 'weekday_of_last_week', 'last_weekday_of_month', "
-     "'ordinal_weekday_of_relative_month', 'calendar_day', 'in_n_business_days'.",
+     "'ordinal_weekday_of_relative_month', 'calendar_day', 'in_n_business_days', "
+     "'weekday_of_this_week', or the periods and named days: 'relative_period', 'named_period', "
+     "'part_of_month', 'weekend_of_month', 'rolling_period', 'date_range', 'month_range', 'holiday'.",
+     nullptr},
+    {"grain", get_grain, nullptr,
+     "How much of the calendar the phrase names: 'day', 'week', 'weekend', 'month', 'quarter', "
+     "'semester', 'year' or 'range' (any other run of days).",
      nullptr},
     {"expr", get_expr, nullptr,
      "The phrase's datafala.HumanDateExpr for the five kinds of datafala's grammar; None for the "
@@ -197,7 +258,14 @@ PyMethodDef g_methods[] = {
     {"relative_to", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(relative_to)),
      METH_FASTCALL | METH_KEYWORDS,
      "relative_to($self, now)\n--\n\nThe date the phrase names against the reference date `now`, "
-     "or None for an occurrence the month lacks; as HumanDateExpr.relative_to."},
+     "or None for an occurrence the month lacks; as HumanDateExpr.relative_to. A period gives its first "
+     "day, as Duckling gives a week's value at its start."},
+    {"period_relative_to", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(period_relative_to)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "period_relative_to($self, now)\n--\n\nThe first and last days, both included, of what the phrase "
+     "names against the reference date `now`, as a tuple of two datetime.date: (d, d) for a single day. "
+     "None where relative_to gives None; TypeError and OverflowError as there (OverflowError too for a "
+     "period that ends after 9999-12-31)."},
     {nullptr, nullptr, 0, nullptr},
 };
 
@@ -231,14 +299,7 @@ PyTypeObject* span_type() {
     g_expr_type = import_expr_type();
     if (g_expr_type == nullptr) return nullptr;
   }
-  for (std::size_t i = 0; i < g_kinds.size(); ++i) {
-    if (g_kinds[i] == nullptr) {
-      g_kinds[i] = PyUnicode_FromStringAndSize(kDayExprKinds[i].data(),
-                                               static_cast<Py_ssize_t>(kDayExprKinds[i].size()));
-      if (g_kinds[i] != nullptr) PyUnicode_InternInPlace(&g_kinds[i]);  // kept for good
-      if (g_kinds[i] == nullptr) return nullptr;
-    }
-  }
+  if (!intern_names(kDayExprKinds, g_kinds) || !intern_names(kGrainNames, g_grains)) return nullptr;
   g_span_type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&g_spec));
   if (g_span_type == nullptr && !PyErr_Occurred()) PyErr_NoMemory();  // as for HumanDateExpr
   return g_span_type;

@@ -7,9 +7,11 @@
 // ..., "in_n_business_days"), its expression `expr` (a datafala.HumanDateExpr
 // for the five kinds that datafala knows, made at the first access, and None
 // for the others; importing datafala_spans imports datafala),
-// and `relative_to(now)`, which resolves it as HumanDateExpr.relative_to
-// does. Spans compare with == and != (every field), are unhashable, have no
-// constructor and are never changed.
+// its `grain` (kGrainNames: "day" for a single day, "week", ..., "range"),
+// `relative_to(now)`, which resolves it as HumanDateExpr.relative_to does
+// (a period to its first day), and `period_relative_to(now)`, the first
+// and last days as a tuple, (d, d) for a day. Spans compare with == and !=
+// (every field), are unhashable, have no constructor and are never changed.
 // The memory of freed spans is kept for the next ones (free_list.h).
 #pragma once
 
@@ -20,7 +22,7 @@
 namespace datafala::python {
 
 // The class (borrowed: it is kept for the life of the process), created
-// with the kind names at the first call, which also finds datafala's
+// with the kind and grain names at the first call, which also finds datafala's
 // HumanDateExpr class (importing datafala); null with an exception set on
 // failure. The module's initialisation makes the first call.
 PyTypeObject* span_type();

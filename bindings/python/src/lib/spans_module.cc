@@ -1,4 +1,6 @@
-// spans_module.cc: the extension module datafala_spans.
+// spans_module.cc: the extension module of the package datafala_spans,
+// datafala_spans._datafala_spans, whose names the package's __init__ gives
+// as its own.
 //
 //   find_all(text, locale_name, *, whole_words=True, grammar="everyday")  -> list[Span]
 //   dates_column(texts, references, *, grammar="everyday", whole_words=True)  -> Column
@@ -95,17 +97,23 @@ PyMethodDef g_methods[] = {
      "dates_column(texts, references, *, grammar='everyday', whole_words=True)\n--\n\n"
      "The days that each text of an Arrow column of strings names, resolved against its reference\n"
      "(one datetime.date, or an Arrow date32 or timestamp column of the same length), as a Column\n"
-     "of type list<date32>: in text order, null for an occurrence the month lacks, a null row where\n"
-     "the text or the reference is null. Read in place; one call for the whole column."},
+     "of type list<date32>: one date per phrase, in text order, a period's first day (as\n"
+     "Span.relative_to gives it), null for an occurrence the month lacks, a null row where the text\n"
+     "or the reference is null. Read in place; one call for the whole column."},
     {"spans_column", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(spans_column)),
      METH_FASTCALL | METH_KEYWORDS,
      "spans_column(texts, references, *, grammar='everyday', whole_words=True)\n--\n\n"
      "As dates_column, with each phrase's place: a Column of type\n"
-     "list<struct<start: int64, end: int64, kind: dictionary<string>, date: date32>>, start and end\n"
-     "counted in characters as Span counts them."},
+     "list<struct<start: int64, end: int64, kind: dictionary<string>, date: date32, last: date32,\n"
+     "grain: dictionary<string>>>, start and end counted in characters as Span counts them; date\n"
+     "and last are the first and last days, as Span.period_relative_to gives them (last == date for\n"
+     "a single day), and grain is Span.grain."},
     {nullptr, nullptr, 0, nullptr},
 };
 
+// The module keeps the package's name as its __name__, which is the
+// __module__ of its functions: what users reach them by, and what pickle
+// looks them up under.
 PyModuleDef g_module_def = {
     PyModuleDef_HEAD_INIT,
     "datafala_spans",  // m_name
@@ -138,6 +146,6 @@ PyObject* init_module() {
 }  // namespace
 }  // namespace datafala::python
 
-PyMODINIT_FUNC PyInit_datafala_spans(void) {
+PyMODINIT_FUNC PyInit__datafala_spans(void) {
   return datafala::python::guarded([] { return datafala::python::init_module(); });
 }

@@ -35,7 +35,17 @@ _Kind = Literal[
     "ordinal_weekday_of_relative_month",
     "calendar_day",
     "in_n_business_days",
+    "weekday_of_this_week",
+    "relative_period",
+    "named_period",
+    "part_of_month",
+    "weekend_of_month",
+    "rolling_period",
+    "date_range",
+    "month_range",
+    "holiday",
 ]
+_Grain = Literal["day", "week", "weekend", "month", "quarter", "semester", "year", "range"]
 _Grammar = Literal["everyday", "exact"]
 
 @final
@@ -58,7 +68,12 @@ class Span:
     @property
     def kind(self) -> _Kind:
         """Which kind of phrase this is: one of datafala's five, or one that
-        only the everyday grammar reads."""
+        only the everyday grammar reads (periods and named days among them)."""
+    @property
+    def grain(self) -> _Grain:
+        """How much of the calendar the phrase names: "day" for a single
+        day; "week", "weekend", "month", "quarter", "semester" or "year" for
+        one such unit; "range" for any other run of days."""
     @property
     def expr(self) -> HumanDateExpr | None:
         """The phrase's expression for datafala's five kinds, equal to what
@@ -66,7 +81,15 @@ class Span:
     def relative_to(self, now: datetime.date) -> datetime.date | None:
         """The date the phrase names counted from ``now``; for datafala's
         kinds exactly as HumanDateExpr.relative_to resolves it (None for an
-        occurrence the month lacks; TypeError, OverflowError as there)."""
+        occurrence the month lacks; TypeError, OverflowError as there). A
+        period gives its first day, as Duckling gives a week's value at its
+        start; period_relative_to gives both ends."""
+    def period_relative_to(self, now: datetime.date) -> tuple[datetime.date, datetime.date] | None:
+        """The first and last days, both included, of what the phrase names
+        counted from ``now``: ``(d, d)`` for a single day, where ``d`` is
+        relative_to's date; a period's first day is relative_to's date too.
+        None where relative_to gives None; TypeError and OverflowError as
+        there (OverflowError also for a period that ends after 9999-12-31)."""
     def __eq__(self, value: object, /) -> bool: ...
     def __ne__(self, value: object, /) -> bool: ...
 
@@ -135,8 +158,9 @@ def dates_column(
     same length (a timestamp counts as its date in its own zone: naive, UTC
     or a fixed offset). The result's type is ``list<date32>``: each row's
     days in text order, as ``find_all(text, "pt-BR", ...)`` and
-    ``Span.relative_to`` give them, with a null element for an occurrence
-    the month lacks and a null row where the text or the reference is null.
+    ``Span.relative_to`` give them, one date per phrase (a period's first
+    day), with a null element for an occurrence the month lacks and a null
+    row where the text or the reference is null.
 
     Raises:
         TypeError: an argument is not an Arrow column of the right type.
@@ -153,5 +177,8 @@ def spans_column(
 ) -> Column:
     """As dates_column, with each phrase's place and kind: the type is
     ``list<struct<start: int64, end: int64, kind: dictionary<int8, string>,
-    date: date32>>``, with ``start`` and ``end`` in characters, as Span
-    counts them."""
+    date: date32, last: date32, grain: dictionary<int8, string>>>``, with
+    ``start`` and ``end`` in characters, as Span counts them, ``date`` and
+    ``last`` the first and last days as ``Span.period_relative_to`` gives
+    them (``last`` equals ``date`` for a single day and is null where it
+    is), and ``grain`` as ``Span.grain``."""
