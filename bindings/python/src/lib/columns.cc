@@ -1,5 +1,6 @@
 #include "columns.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -42,49 +43,125 @@ std::string_view unit_name(char unit) {
   }
 }
 
-std::string type_name_at(const ArrowSchema& schema, int depth) {
-  if (depth > 8) return "...";
-  const std::string_view format = format_of(schema);
-  if (schema.dictionary != nullptr) {
-    ArrowSchema indices = schema;
-    indices.dictionary = nullptr;
-    return "dictionary<values=" + type_name_at(*schema.dictionary, depth + 1) +
-           ", indices=" + type_name_at(indices, depth + 1) + ">";
+// Whether a producer's count of pointers could be that of a real array: a
+// negative one, or one past what memory holds, is not.
+bool plausible_count(std::int64_t n) { return n >= 0 && n <= PTRDIFF_MAX / std::int64_t{sizeof(void*)}; }
+
+// Builds a type's name. A schema may refer to itself (a child or dictionary
+// pointing back up), which would make the name grow exponentially with its
+// depth: the name stops at kLimit bytes, and no schema is visited past it.
+class TypeNamer {
+ public:
+  std::string name_of(const ArrowSchema& schema) {
+    add(schema, 0);
+    if (full()) out_ += "...";
+    return std::move(out_);
   }
-  for (const NamedFormat& plain : kPlainTypes) {
-    if (plain.format == format) return std::string(plain.name);
-  }
-  // "tss:" and a zone: a timestamp.
-  if (format.size() >= 4 && format.substr(0, 2) == "ts" && format[3] == ':') {
-    std::string name = "timestamp[";
-    name += unit_name(format[2]);
-    if (format.size() > 4) {
-      name += ", tz=";
-      name += format.substr(4);
+
+ private:
+  static constexpr std::size_t kLimit = 300;
+
+  bool full() const { return out_.size() >= kLimit; }
+  void put(std::string_view piece) { out_.append(piece.substr(0, kLimit - std::min(kLimit, out_.size()))); }
+
+  void add_child(const ArrowSchema& schema, std::int64_t i, int depth) {
+    if (schema.children == nullptr || !plausible_count(schema.n_children) || i >= schema.n_children ||
+        schema.children[i] == nullptr) {
+      put("?");
+      return;
     }
-    return name + "]";
+    add(*schema.children[i], depth + 1);
   }
-  auto child = [&](std::int64_t i) -> std::string {
-    if (schema.children == nullptr || i >= schema.n_children || schema.children[i] == nullptr) return "?";
-    return type_name_at(*schema.children[i], depth + 1);
-  };
-  if (format == "+l") return "list<" + child(0) + ">";
-  if (format == "+L") return "large_list<" + child(0) + ">";
-  if (format == "+s") {
-    std::string name = "struct<";
-    for (std::int64_t i = 0; i < schema.n_children; ++i) {
-      if (i > 0) name += ", ";
-      const ArrowSchema* field = schema.children == nullptr ? nullptr : schema.children[i];
-      name += field != nullptr && field->name != nullptr ? field->name : "";
-      name += ": " + child(i);
+
+  void add(const ArrowSchema& schema, int depth) {
+    if (full()) return;
+    if (depth > 8) return put("...");
+    const std::string_view format = format_of(schema);
+    if (schema.dictionary != nullptr) {
+      ArrowSchema indices = schema;
+      indices.dictionary = nullptr;
+      put("dictionary<values=");
+      add(*schema.dictionary, depth + 1);
+      put(", indices=");
+      add(indices, depth + 1);
+      return put(">");
     }
-    return name + ">";
+    for (const NamedFormat& plain : kPlainTypes) {
+      if (plain.format == format) return put(plain.name);
+    }
+    // "tss:" and a zone: a timestamp.
+    if (format.size() >= 4 && format.substr(0, 2) == "ts" && format[3] == ':') {
+      put("timestamp[");
+      put(unit_name(format[2]));
+      if (format.size() > 4) {
+        put(", tz=");
+        put(format.substr(4));
+      }
+      return put("]");
+    }
+    if (format == "+l" || format == "+L") {
+      put(format == "+l" ? "list<" : "large_list<");
+      add_child(schema, 0, depth);
+      return put(">");
+    }
+    if (format == "+s") {
+      put("struct<");
+      const std::int64_t fields = plausible_count(schema.n_children) ? schema.n_children : 0;
+      for (std::int64_t i = 0; i < fields && !full(); ++i) {
+        if (i > 0) put(", ");
+        const ArrowSchema* field = schema.children == nullptr ? nullptr : schema.children[i];
+        if (field != nullptr && field->name != nullptr) put(field->name);
+        put(": ");
+        add_child(schema, i, depth);
+      }
+      return put(">");
+    }
+    put("format '");
+    put(format);
+    put("'");
   }
-  return "format '" + std::string(format) + "'";
-}
+
+  std::string out_;
+};
 
 ColumnError malformed(const char* parameter, std::string_view what) {
   return {ErrorKind::Value, "argument '" + std::string(parameter) + "': malformed Arrow array: " + std::string(what)};
+}
+
+// Whether `count` elements of `width` bytes from `buffer` (null: from
+// anywhere) could lie in memory: no more bytes than an object can have, and
+// not wrapping past the end of the address space. A producer's buffer is
+// only a pointer; this is what a consumer can tell of its size.
+bool fits_in_memory(const void* buffer, std::int64_t count, std::int64_t width) {
+  if (count < 0 || count > PTRDIFF_MAX / width) return false;
+  const auto bytes = static_cast<std::uintptr_t>(count * width);
+  return reinterpret_cast<std::uintptr_t>(buffer) <= UINTPTR_MAX - bytes;
+}
+
+// The checks of a chunk's offset and length, which every row read relies
+// on, once both are known not to be negative: their sum no overflow, and
+// the validity bitmap and the buffer of fixed-width values (buffers[1],
+// `width` bytes a row, `extra` elements more: an offsets buffer's last) able
+// to hold that many rows.
+std::optional<ColumnError> check_extent(const char* parameter, const ArrowArray& chunk, std::int64_t width,
+                                        std::int64_t extra) {
+  std::int64_t end = 0;
+  std::int64_t values = 0;
+  if (__builtin_add_overflow(chunk.offset, chunk.length, &end) || __builtin_add_overflow(end, extra, &values) ||
+      !fits_in_memory(chunk.buffers[0], end / 8 + 1, 1) || !fits_in_memory(chunk.buffers[1], values, width)) {
+    return malformed(parameter, "offset and length beyond what memory can hold");
+  }
+  return std::nullopt;
+}
+
+// The rows of a column in all, which the result (and a column of
+// references, at 8 bytes a row) must be able to hold.
+std::optional<ColumnError> add_rows(const char* parameter, std::int64_t& total, std::int64_t rows) {
+  constexpr std::int64_t kMaxRows = PTRDIFF_MAX / 8 - 1;
+  if (__builtin_add_overflow(total, rows, &total) || total > kMaxRows) {
+    return malformed(parameter, "more rows in all than memory can hold");
+  }
+  return std::nullopt;
 }
 
 bool bit_set(const void* bitmap, std::int64_t index) {
@@ -159,14 +236,17 @@ void push_bit(std::vector<std::uint8_t>& bitmap, std::int64_t count, bool set) {
   if (set) bitmap.back() = static_cast<std::uint8_t>(bitmap.back() | (1u << (count & 7)));
 }
 
-// Row `at` of a string or large_string array.
+// Row `at` of a string or large_string array, whose data buffer holds the
+// bytes up to the offset at `last` (the chunk's offset plus length), and no
+// more.
 template <class Offset>
-std::optional<std::string_view> offset_text(const Offset* offsets, const char* data, std::int64_t at) {
+std::optional<std::string_view> offset_text(const Offset* offsets, const char* data, std::int64_t at,
+                                            std::int64_t last) {
   const Offset begin = offsets[at];
   const Offset end = offsets[at + 1];
-  if (begin < 0 || end < begin) return std::nullopt;
+  if (begin < 0 || end < begin || end > offsets[last]) return std::nullopt;
   if (begin == end) return std::string_view();
-  if (data == nullptr) return std::nullopt;
+  if (data == nullptr || !fits_in_memory(data, end, 1)) return std::nullopt;
   return std::string_view(data + begin, static_cast<std::size_t>(end - begin));
 }
 
@@ -174,12 +254,13 @@ std::optional<std::string_view> offset_text(const Offset* offsets, const char* d
 // offsets (which must not decrease) or views; none when malformed.
 std::optional<std::string_view> row_text(TextColumn::Layout layout, const ArrowArray& chunk, std::int64_t row) {
   const std::int64_t at = chunk.offset + row;
+  const std::int64_t last = chunk.offset + chunk.length;
   const auto* data = static_cast<const char*>(chunk.buffers[2]);
   switch (layout) {
     case TextColumn::Layout::String:
-      return offset_text(static_cast<const std::int32_t*>(chunk.buffers[1]), data, at);
+      return offset_text(static_cast<const std::int32_t*>(chunk.buffers[1]), data, at, last);
     case TextColumn::Layout::LargeString:
-      return offset_text(static_cast<const std::int64_t*>(chunk.buffers[1]), data, at);
+      return offset_text(static_cast<const std::int64_t*>(chunk.buffers[1]), data, at, last);
     case TextColumn::Layout::StringView: {
       // 16 bytes a row: the length, then up to 12 bytes inline, or a 4-byte
       // prefix, the data buffer's index and the offset into it.
@@ -194,10 +275,12 @@ std::optional<std::string_view> row_text(TextColumn::Layout layout, const ArrowA
       std::memcpy(&offset, view + 12, 4);
       const std::int64_t data_buffers = chunk.n_buffers - 3;
       if (index < 0 || index >= data_buffers || offset < 0) return std::nullopt;
+      // check_text_chunk saw the sizes buffer, which a chunk with data
+      // buffers has.
       const auto* sizes = static_cast<const std::int64_t*>(chunk.buffers[chunk.n_buffers - 1]);
-      if (sizes != nullptr && std::int64_t{offset} + length > sizes[index]) return std::nullopt;
+      if (std::int64_t{offset} + length > sizes[index]) return std::nullopt;
       const auto* bytes = static_cast<const char*>(chunk.buffers[2 + index]);
-      if (bytes == nullptr) return std::nullopt;
+      if (bytes == nullptr || !fits_in_memory(bytes, std::int64_t{offset} + length, 1)) return std::nullopt;
       return std::string_view(bytes + offset, static_cast<std::size_t>(length));
     }
   }
@@ -370,7 +453,7 @@ void hand_over(Exported exported, Struct* out) {
 
 }  // namespace
 
-std::string type_name(const ArrowSchema& schema) { return type_name_at(schema, 0); }
+std::string type_name(const ArrowSchema& schema) { return TypeNamer().name_of(schema); }
 
 std::optional<ColumnError> text_layout(const char* parameter, const ArrowSchema& schema, TextColumn::Layout& layout) {
   const std::string_view format = format_of(schema);
@@ -396,10 +479,34 @@ std::optional<ColumnError> text_layout(const char* parameter, const ArrowSchema&
 std::optional<ColumnError> check_text_chunk(const char* parameter, TextColumn::Layout layout, const ArrowArray& chunk) {
   if (chunk.length < 0 || chunk.offset < 0) return malformed(parameter, "negative length or offset");
   const bool views = layout == TextColumn::Layout::StringView;
-  if (views ? chunk.n_buffers < 3 : chunk.n_buffers != 3) return malformed(parameter, "wrong number of buffers");
+  if (views ? chunk.n_buffers < 3 || !plausible_count(chunk.n_buffers) : chunk.n_buffers != 3) {
+    return malformed(parameter, "wrong number of buffers");
+  }
   if (chunk.buffers == nullptr) return malformed(parameter, "no buffers");
   if (chunk.length > 0 && chunk.buffers[1] == nullptr) {
     return malformed(parameter, views ? "no views buffer" : "no offsets buffer");
+  }
+  const std::int64_t width = layout == TextColumn::Layout::String        ? 4
+                             : layout == TextColumn::Layout::LargeString ? 8
+                                                                         : 16;
+  if (auto error = check_extent(parameter, chunk, width, views ? 0 : 1)) return error;
+  // The views give each row's place in a data buffer; the sizes buffer
+  // (the last) gives each data buffer's size, without which a view could
+  // point anywhere.
+  const std::int64_t data_buffers = views ? chunk.n_buffers - 3 : 0;
+  if (data_buffers > 0 && (chunk.buffers[chunk.n_buffers - 1] == nullptr ||
+                           !fits_in_memory(chunk.buffers[chunk.n_buffers - 1], data_buffers, 8))) {
+    return malformed(parameter, "no sizes buffer");
+  }
+  return std::nullopt;
+}
+
+std::optional<ColumnError> check_texts(const char* parameter, TextColumn& texts) {
+  if (auto error = text_layout(parameter, *texts.column.type, texts.layout)) return error;
+  texts.length = 0;
+  for (const ArrowArray& chunk : texts.column.arrays) {
+    if (auto error = check_text_chunk(parameter, texts.layout, chunk)) return error;
+    if (auto error = add_rows(parameter, texts.length, chunk.length)) return error;
   }
   return std::nullopt;
 }
@@ -421,8 +528,17 @@ std::optional<ColumnError> select_column(const char* parameter, ImportedColumn& 
       if (table.null_count != 0 && table.n_buffers > 0 && table.buffers != nullptr && table.buffers[0] != nullptr) {
         return malformed(parameter, "a table of one column with null rows");
       }
+      // The table's rows are its field's rows from the table's offset on.
       array = *table.children[0];
-      array.offset += table.offset;
+      if (table.length < 0 || table.offset < 0 || array.length < 0 || array.offset < 0) {
+        return malformed(parameter, "negative length or offset");
+      }
+      if (table.offset > array.length || table.length > array.length - table.offset) {
+        return malformed(parameter, "a table longer than its field");
+      }
+      if (__builtin_add_overflow(array.offset, table.offset, &array.offset)) {
+        return malformed(parameter, "offset and length beyond what memory can hold");
+      }
       array.length = table.length;
     }
     array.release = nullptr;  // a view: the chunk is released with the column
@@ -471,7 +587,9 @@ std::optional<ColumnError> read_references(const char* parameter, const Imported
     if (chunk->length < 0 || chunk->offset < 0) return malformed(parameter, "negative length or offset");
     if (chunk->n_buffers != 2 || chunk->buffers == nullptr) return malformed(parameter, "wrong number of buffers");
     if (chunk->length > 0 && chunk->buffers[1] == nullptr) return malformed(parameter, "no values buffer");
-    total += chunk->length;
+    const std::int64_t width = layout.storage == ReferenceLayout::Storage::Int32Days ? 4 : 8;
+    if (auto error = check_extent(parameter, *chunk, width, 0)) return error;
+    if (auto error = add_rows(parameter, total, chunk->length)) return error;
   }
   out.single.reset();
   out.days.clear();
@@ -488,10 +606,12 @@ std::optional<ColumnError> read_references(const char* parameter, const Imported
         continue;
       }
       const std::int64_t value = static_cast<const std::int64_t*>(chunk.buffers[1])[at];
-      // The day and the time into it, then the zone's shift, which moves
-      // the time by less than a day: no sum can overflow.
+      // The day and the time into it, each by itself (day * per_day can
+      // pass INT64_MIN), then the zone's shift, which moves the time by
+      // less than a day: no sum can overflow.
       const std::int64_t day = floor_div(value, layout.per_day);
-      const std::int64_t time = value - day * layout.per_day;
+      std::int64_t time = value % layout.per_day;
+      if (time < 0) time += layout.per_day;
       out.days.push_back(day + floor_div(time + layout.zone_shift, layout.per_day));
     }
   }

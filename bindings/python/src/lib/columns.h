@@ -138,6 +138,10 @@ std::optional<ColumnError> read_references(const char* parameter, const Imported
 std::optional<ColumnError> check_text_chunk(const char* parameter, TextColumn::Layout layout,
                                             const ArrowArray& chunk);
 
+// Once `texts.column` is selected: checks its type (text_layout) and each
+// chunk (check_text_chunk), and sets `layout` and `length`, the rows in all.
+std::optional<ColumnError> check_texts(const char* parameter, TextColumn& texts);
+
 enum class ColumnKind { Dates, Spans };
 
 // A finished column: what the exported Arrow arrays point into. Immutable,

@@ -180,17 +180,9 @@ bool import_texts(PyObject* object, arrow::TextColumn& texts) {
                        object, texts.column)) {
     return false;
   }
-  if (const auto error = arrow::text_layout("texts", *texts.column.type, texts.layout)) {
+  if (const auto error = arrow::check_texts("texts", texts)) {
     raise(*error);
     return false;
-  }
-  texts.length = 0;
-  for (const ArrowArray& chunk : texts.column.arrays) {
-    if (const auto error = arrow::check_text_chunk("texts", texts.layout, chunk)) {
-      raise(*error);
-      return false;
-    }
-    texts.length += chunk.length;
   }
   return true;
 }
