@@ -3,30 +3,36 @@ date parsers, on the two chat fixtures.
 
 For each system and fixture:
 
-- exact: the messages that name days whose dates, in text order, are exactly
-  the expected list, out of the messages that name days;
-- false: the messages that name no day for which it gives any date;
+- exact: the messages that name days or periods whose readings, in text
+  order, are exactly the expected list, out of the messages that name days or
+  periods. A reading is a day, or a period as its first and last days (both
+  included): a message is exact only when each day and each period is;
+- false: the messages that name no day and no period for which it gives any;
 - µs per message: the median over a few rounds of one pass over the fixture
   (resolution included), timed with time.perf_counter_ns with the garbage
   collector off, and that time as a multiple of extract_all's in the same run.
 
 The systems: datafala.extract_all and datafala_spans.find_all with each
-grammar, every expression resolved with relative_to against the day the
-message was sent; dateparser's search_dates (languages=['pt'], RELATIVE_BASE
-noon of that day, each date's .date()); Duckling through
-pyduckling-native-phihos (reference time noon of that day in
-America/Sao_Paulo, only values of grain "day": a day with a time of day, an
-interval or a duration of hours is not a day there), and Duckling again
-taking the day of values of grain hour or minute too ("amanhã às 9h"). A
-system whose import fails, or whose keyword is not there yet, is skipped with
-the reason.
+grammar, every expression resolved against the day the message was sent
+(relative_to; the everyday grammar's periods, spans whose grain is not
+"day", with period_relative_to); dateparser's search_dates (languages=['pt'],
+RELATIVE_BASE noon of that day, each date's .date(): it gives no periods);
+Duckling through pyduckling-native-phihos (reference time noon of that day in
+America/Sao_Paulo): values of grain "day" as days, values of grain week,
+month, quarter or year as that whole unit (a week value means the week from
+its Monday), intervals as the days from their start to the day before their
+exclusive end, only those whose start has grain day or coarser (a day with a
+time of day is not a day there); and Duckling again taking the day of values
+of grain hour or minute too ("amanhã às 9h"), and intervals of hours
+("fim de semana" is Friday 18h to Monday 0h there). A system whose import
+fails, or whose keyword is not there yet, is skipped with the reason.
 
     python bench/accuracy.py            # print the tables
     python bench/accuracy.py --write    # also bench/accuracy.md and bench/accuracy.png
     python bench/accuracy.py --quick    # the peers on the first 200 messages only
 
 Also printed: the exact share per family on the everyday fixture (messages
-that name one day), and the date-free sentences that most often give dates.
+that name one day or period), and the date-free sentences that most often give dates.
 """
 
 from __future__ import annotations
@@ -55,7 +61,9 @@ LOCALE = "pt-BR"
 QUICK_PEER_MESSAGES = 200
 OUR_ROUNDS, PEER_ROUNDS = 5, 3
 
-Dates = Callable[[str, datetime.date], list]  # (text, sent) -> dates in text order
+# (text, sent) -> readings in text order: a date, (first, last) for a
+# period, or None for an occurrence the month lacks.
+Dates = Callable[[str, datetime.date], list]
 
 
 @dataclass(frozen=True)
@@ -69,7 +77,7 @@ class System:
 class Message:
     sent: datetime.date
     text: str
-    dates: list  # ISO strings (None for an occurrence the month lacks)
+    dates: list  # "YYYY-MM-DD" or "YYYY-MM-DD..YYYY-MM-DD" (None for an occurrence the month lacks)
 
 
 def read(path: pathlib.Path) -> list[Message]:
@@ -106,7 +114,8 @@ def datafala_systems(skipped: list[str]) -> list[System]:
             continue
         if grammar == "everyday":
             def find(text, sent, find_all=datafala_spans.find_all):
-                return [s.relative_to(sent) for s in find_all(text, LOCALE)]
+                return [s.relative_to(sent) if s.grain == "day" else s.period_relative_to(sent)
+                        for s in find_all(text, LOCALE)]
         else:
             def find(text, sent, find_all=datafala_spans.find_all):
                 return [s.relative_to(sent) for s in find_all(text, LOCALE, grammar="exact")]
@@ -142,19 +151,50 @@ def duckling_system(skipped: list[str]) -> list[System]:
     locale = duckling.default_locale_lang(duckling.parse_lang("PT"))
     dimensions = duckling.parse_dimensions(["time"])
 
+    def moment(v) -> datetime.datetime:
+        return datetime.datetime.fromisoformat(v["value"])
+
     def reading(grains):
+        def one(v):
+            """A day, a period or None (not a reading of this system)."""
+            if v.get("type") == "value" and v.get("grain") in grains:
+                return moment(v).date()
+            if v.get("type") == "value" and v.get("grain") in UNITS:
+                first = moment(v).date()
+                return first, UNITS[v["grain"]](first) - datetime.timedelta(days=1)
+            if v.get("type") == "interval" and "from" in v and "to" in v and v["from"].get("grain") in (
+                    grains | set(UNITS)):
+                # The end is exclusive: the start of the unit after the last.
+                return moment(v["from"]).date(), (moment(v["to"]) - datetime.timedelta(seconds=1)).date()
+            return None
+
         def dates(text, sent):
             noon = datetime.datetime(sent.year, sent.month, sent.day, 12, tzinfo=zone)
             context = duckling.Context(duckling.parse_ref_time(zones, zone_name, int(noon.timestamp())), locale)
             found = sorted(duckling.parse(text, context, dimensions, False), key=lambda e: e["start"])
-            return [datetime.date.fromisoformat(e["value"]["value"][:10]) for e in found
-                    if e["value"].get("type") == "value" and e["value"].get("grain") in grains]
+            return [r for r in map(one, (e["value"] for e in found)) if r is not None]
         return dates
 
     # The day alone, and beside it the day of a value with a time of day
     # ("amanhã às 9h" is grain hour), which the first reading drops.
     return [System("Duckling (grain day)", reading({"day"}), True),
             System("Duckling (grain day, hour or minute)", reading({"day", "hour", "minute"}), True)]
+
+
+def next_months(n: int):
+    def after(first: datetime.date) -> datetime.date:
+        year, month0 = divmod(first.year * 12 + first.month - 1 + n, 12)
+        return datetime.date(year, month0 + 1, 1)
+    return after
+
+
+# Duckling's grains of whole units: the first day after a unit that starts on `first`.
+UNITS = {
+    "week": lambda first: first + datetime.timedelta(days=7),
+    "month": next_months(1),
+    "quarter": next_months(3),
+    "year": next_months(12),
+}
 
 
 def all_systems(skipped: list[str]) -> list[System]:
@@ -176,8 +216,13 @@ def versions() -> str:
 # --- measuring ----------------------------------------------------------------------
 
 
-def iso(day) -> str | None:
-    return None if day is None else day.isoformat()
+def iso(reading) -> str | None:
+    """A reading as the fixtures write it: "YYYY-MM-DD", or first..last."""
+    if reading is None:
+        return None
+    if isinstance(reading, tuple):
+        return f"{reading[0].isoformat()}..{reading[1].isoformat()}"
+    return reading.isoformat()
 
 
 @dataclass(frozen=True)
@@ -257,19 +302,19 @@ def results_table(scores: dict[str, dict[str, Score]], baseline: str | None) -> 
 
 
 def family_table(scores: dict[str, dict[str, Score]], generated) -> str:
-    """Exact share per family over the everyday messages that name one day."""
+    """Exact share per family over the everyday messages that name one day or period."""
     keys = [k for k in scores if "everyday" in scores[k]]
     by_family: dict[str, list[int]] = collections.defaultdict(list)
     for i, m in enumerate(generated):
         if len(m.families) == 1:
             by_family[m.families[0]].append(i)
-    lines = ["| Family (messages naming one day) | " + " | ".join(keys) + " |", "|---|" + "---|" * len(keys)]
+    lines = ["| Family (messages naming one day or period) | " + " | ".join(keys) + " |", "|---|" + "---|" * len(keys)]
     for family, indices in sorted(by_family.items(), key=lambda kv: -len(kv[1])):
         row = [f"{family} ({len(indices)})"]
         for k in keys:
             s = scores[k]["everyday"]
             mine = [i for i in indices if i < s.messages]
-            good = sum(s.found[i] == [d.isoformat() for d in generated[i].dates] for i in mine)
+            good = sum(s.found[i] == generated[i].record()["dates"] for i in mine)
             row.append(f"{good}/{len(mine)}" if mine else "–")
         lines.append("| " + " | ".join(row) + " |")
     return "\n".join(lines)
@@ -302,7 +347,7 @@ def chart(scores: dict[str, dict[str, Score]], path: pathlib.Path) -> None:
         ax.scatter([x], [y], s=40, color="tab:blue" if key.startswith("datafala") else "tab:orange", zorder=3)
     ax.set_yscale("log")
     ax.set_xlim(0, 105)
-    ax.set_xlabel("messages naming days given exactly their dates (%), everyday fixture")
+    ax.set_xlabel("messages naming days or periods given exactly their readings (%), everyday fixture")
     ax.set_ylabel("messages per second (log)")
     ax.set_title("Exact dates against throughput, one point per system")
     ax.grid(True, which="both", linewidth=0.4, alpha=0.5)
@@ -373,13 +418,17 @@ def main() -> int:
 
     baseline = "datafala.extract_all" if "datafala.extract_all" in scores else None
     sizes = ", ".join(
-        f"{name} {len(ms)} messages ({sum(bool(m.dates) for m in ms)} naming days)" for name, ms in fixtures.items())
+        f"{name} {len(ms)} messages ({sum(bool(m.dates) for m in ms)} naming days or periods)"
+        for name, ms in fixtures.items())
     notes = [
         f"Fixtures: {sizes}." + (f" Peers on the first {QUICK_PEER_MESSAGES} messages of each (--quick)."
                                  if args.quick else ""),
-        "exact: messages naming days given exactly their dates, in order; false: messages naming no "
-        "day given any date; µs/msg: median of "
+        "exact: messages naming days or periods given exactly each day and each period (first..last), in "
+        "order; false: messages naming neither given any; µs/msg: median of "
         f"{OUR_ROUNDS} passes (peers {PEER_ROUNDS}), wall clock, with the multiple of extract_all's time.",
+        "Duckling: values of grain day are days; of grain week, month, quarter or year, that whole unit "
+        "(a week from its Monday); intervals, their start to the day before their exclusive end, when the "
+        "start's grain is day or coarser (and hour or minute in the second row, with those values' days).",
         f"Python {platform.python_version()}; {versions()}.",
     ]
     notes += [f"Not measured: {reason}." for reason in skipped]

@@ -63,13 +63,27 @@ class Accuracy:
     false_dates: int
 
 
+def reading(x, sent: datetime.date) -> str | None:
+    """What a found object names against `sent`, as the fixtures write it:
+    "YYYY-MM-DD" for a day, "YYYY-MM-DD..YYYY-MM-DD" (first..last, both
+    included) for a period, None for an occurrence the month lacks. Objects
+    without period_relative_to (datafala.extract_all's expressions) name days."""
+    if getattr(x, "grain", "day") == "day":
+        day = x.relative_to(sent)
+        return None if day is None else day.isoformat()
+    period = x.period_relative_to(sent)
+    return None if period is None else f"{period[0].isoformat()}..{period[1].isoformat()}"
+
+
 def accuracy(scan: Callable[[str], Iterable[object]], messages: list[dict]) -> Accuracy:
-    """How many messages naming a day give exactly its dates, and how many
-    naming none give a date anyway. `scan` yields objects with relative_to."""
+    """How many messages naming days or periods give exactly their readings,
+    and how many naming none give one anyway. `scan` yields objects with
+    relative_to, and with grain and period_relative_to where they can name
+    periods: a message is exact only when each reading is."""
     with_day = exact = without_day = false = 0
     for m in messages:
         sent = datetime.date.fromisoformat(m["sent"])
-        found = [d.isoformat() if (d := x.relative_to(sent)) is not None else None for x in scan(m["text"])]
+        found = [reading(x, sent) for x in scan(m["text"])]
         if m["dates"]:
             with_day += 1
             exact += found == m["dates"]

@@ -215,8 +215,9 @@ def test_everyday_scan_agrees_with_its_parts_on_random_texts():
 
 def test_everyday_fixture_is_fresh_and_read_almost_whole():
     """The fixture of chat-like messages is what its generator writes, and
-    the everyday scan reads nearly all of its dated messages exactly and
-    gives no date where none is named (the figures of the README)."""
+    the everyday scan reads nearly all of its messages that name days or
+    periods exactly, each day and each period (first..last), and gives
+    nothing where none is named (the figures of the README)."""
     import subprocess
     import sys
 
