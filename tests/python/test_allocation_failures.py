@@ -143,6 +143,18 @@ CASES = {
         "TypeError: argument 'texts': expected an Arrow string or large_string array, got date32"),
     "Column export": (STEADY + COLUMNS + "\nC = datafala_spans.spans_column(TEXTS, FRIDAY)",
                       "C.__arrow_c_array__", "ok"),
+    "dates_column, errors null": (
+        STEADY + COLUMNS, 'functools.partial(datafala_spans.dates_column, INVALID, FRIDAY, errors="null")', "ok"),
+    # The rows as Python objects: dicts, their keys and names, and dates.
+    "Column.to_pylist, spans": (STEADY + COLUMNS + "\nC = datafala_spans.spans_column(TEXTS, FRIDAY)",
+                                "C.to_pylist", "ok"),
+    "Column[slice], dates": (STEADY + COLUMNS + "\nC = datafala_spans.dates_column(TEXTS, REFERENCES)",
+                             "C.__getitem__, slice(None, None, -1)", "ok"),
+    "Column.invalid_rows": (
+        STEADY + COLUMNS + '\nC = datafala_spans.dates_column(INVALID, FRIDAY, errors="null")',
+        'getattr, C, "invalid_rows"', "ok"),
+    "Column repr, invalid rows": (
+        STEADY + COLUMNS + '\nC = datafala_spans.dates_column(INVALID, FRIDAY, errors="null")', "repr, C", "ok"),
 }
 FRESH = [name for name in CASES if name.startswith(("first ", "import "))]
 STEADY_STATE = [name for name in CASES if name not in FRESH]
@@ -278,6 +290,9 @@ CXX_CASES = {
         "ValueError: texts[1] is not valid UTF-8: byte 0 of the row"),
     "Column export": (COLUMNS + "\nC = datafala_spans.spans_column(TEXTS, FRIDAY)",
                       "datafala_spans, C.__arrow_c_array__", "ok"),
+    "spans_column, errors null": (
+        COLUMNS, 'datafala_spans, functools.partial(datafala_spans.spans_column, INVALID, FRIDAY, errors="null")',
+        "ok"),
 }
 
 

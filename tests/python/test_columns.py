@@ -11,6 +11,7 @@ import json
 import os
 import pathlib
 import random
+import struct
 import subprocess
 import sys
 
@@ -153,8 +154,9 @@ def test_random_columns_equal_the_row_by_row_path(options):
         assert result.type == pa.list_(pa.date32()) and len(result) == n
         assert result.null_count == sum(t is None or r is None for t, r in zip(texts, refs))
         assert result.to_pylist() == expected_dates(texts, refs, **options)
-        spans = pa.array(spans_column(column, pa.array(refs, pa.date32()), **options))
-        assert spans.to_pylist() == expected_spans(texts, refs, **options)
+        spans_col = spans_column(column, pa.array(refs, pa.date32()), **options)
+        assert pa.array(spans_col).to_pylist() == expected_spans(texts, refs, **options)
+        assert spans_col.to_pylist() == expected_spans(texts, refs, **options)
 
 
 def test_fortunes_and_chat_messages_equal_the_row_by_row_path():
@@ -184,7 +186,7 @@ def test_result_types_and_null_elements():
     fifth = "quinta segunda-feira de fevereiro"  # February 2027 has four Mondays
     col = dates_column(pa.array([fifth, None, "hoje"]), REF)
     assert isinstance(col, Column) and len(col) == 3 and col.null_count == 1
-    assert repr(col) == "<datafala_spans.Column list<date32>, 3 rows, 1 null>"
+    assert repr(col) == "<datafala_spans.Column list<item: date32[day]>, 3 rows, 1 null>"
     result = pa.array(col)
     assert result.type == pa.list_(pa.date32())
     assert result.to_pylist() == [[None], None, [REF]]
@@ -202,8 +204,7 @@ def test_result_types_and_null_elements():
         [[{"start": 4, "end": 10, "kind": "named_day", "date": REF + DAY, "last": REF + DAY, "grain": "day"}]]
     # The last day is null exactly where the date is.
     spans_col = spans_column(pa.array([fifth, None, "hoje"]), REF)
-    assert repr(spans_col) == ("<datafala_spans.Column list<struct<start: int64, end: int64, kind: dictionary<string>, "
-                               "date: date32, last: date32, grain: dictionary<string>>>, 3 rows, 1 null>")
+    assert repr(spans_col) == f"<datafala_spans.Column {pa.array(spans_col).type}, 3 rows, 1 null>"
     fields = pa.array(spans_col).flatten()
     assert fields.field("last").to_pylist() == [None, REF] and fields.field("last").null_count == 1
     assert fields.field("grain").dictionary.to_pylist() == \
@@ -251,6 +252,14 @@ def test_bad_input(texts, references, error, message):
     (lambda: spans_column(pa.array(["x"])), TypeError, r"^spans_column\(\) missing 1 required positional argument: 'references'$"),
     (lambda: dates_column(pa.array(["x"]), REF, True), TypeError,
      r"^dates_column\(\) takes 2 positional arguments but 3 were given$"),
+    (lambda: dates_column(pa.array(["x"]), REF, errors="ignore"), ValueError,
+     r"^Unknown value for errors: 'ignore' \(expected 'raise' or 'null'\)$"),
+    (lambda: spans_column(pa.array(["x"]), REF, errors="Null"), ValueError,
+     r"^Unknown value for errors: 'Null' \(expected 'raise' or 'null'\)$"),
+    (lambda: spans_column(pa.array(["x"]), REF, errors=None), TypeError,
+     "^argument 'errors': 'NoneType' object cannot be converted to 'str'$"),
+    (lambda: dates_column(pa.array(["x"]), REF, errors=b"null"), TypeError,
+     "^argument 'errors': 'bytes' object cannot be converted to 'str'$"),
 ])
 def test_argument_errors(call, error, message):
     with pytest.raises(error, match=message):
@@ -308,3 +317,179 @@ def test_result_outlives_its_exports_and_the_input():
     del col
     assert all(e.to_pylist() == [[REF, REF + DAY]] * 1000 for e in exported)
     assert datafala_spans.Column.__module__ == "datafala_spans"
+
+
+# ---- The result as Python objects --------------------------------------------
+
+MAKERS = {
+    "dates_column": (dates_column, expected_dates),
+    "spans_column": (spans_column, expected_spans),
+}
+
+
+@pytest.fixture(params=MAKERS)
+def column_and_rows(request):
+    """A column of TEXTS (a null row, an empty one, a null date among the
+    others) and its rows by the row-by-row path."""
+    function, expected = MAKERS[request.param]
+    return function(pa.array(TEXTS), REF), expected(TEXTS, [REF] * len(TEXTS))
+
+
+def test_rows_as_python_objects_equal_the_row_by_row_path_and_pyarrow(column_and_rows):
+    col, rows = column_and_rows
+    assert col.to_pylist() == rows
+    assert col.to_pylist() == pa.array(col).to_pylist()
+    assert list(col) == rows
+    assert [col[i] for i in range(len(col))] == rows
+
+
+@pytest.mark.parametrize("key", [0, 1, 4, -1, -len(TEXTS), len(TEXTS) - 1, True,
+                                 slice(None), slice(2, 5), slice(1, None, 2), slice(None, None, -1),
+                                 slice(-3, -1), slice(5, 1), slice(10, 20), slice(-100, 100, 3), slice(6, 0, -2)],
+                         ids=repr)
+def test_indexing_as_a_list_does(column_and_rows, key):
+    col, rows = column_and_rows
+    assert col[key] == rows[key]
+
+
+@pytest.mark.parametrize("key", [len(TEXTS), -len(TEXTS) - 1, 2**70, -(2**70), "0", 1.0, None, (0,),
+                                 slice(None, None, 0)], ids=repr)
+def test_bad_indices_raise_what_a_list_raises(column_and_rows, key):
+    col, rows = column_and_rows
+    with pytest.raises(Exception) as from_list:
+        rows[key]
+    with pytest.raises(from_list.type):
+        col[key]
+
+
+def test_a_row_is_made_each_time_it_is_asked_for():
+    col = dates_column(pa.array(["hoje"]), REF)
+    first = col[0]
+    first.append(None)
+    assert col[0] == [REF] and col.to_pylist() == [[REF]]
+
+
+def test_a_date_after_9999_fails_as_pyarrow_fails_it():
+    texts = pa.array(["hoje", "daqui a 8000 anos"])
+    for function in (dates_column, spans_column):
+        col = function(texts, REF)
+        with pytest.raises(OverflowError):
+            pa.array(col).to_pylist()
+        with pytest.raises(OverflowError, match="^date value out of range$"):
+            col.to_pylist()
+        with pytest.raises(OverflowError):
+            col[-1]
+        assert len(col[0]) == 1  # the other rows still convert
+
+
+@pytest.mark.parametrize("function", [dates_column, spans_column])
+def test_repr_shows_the_type_as_pyarrow_prints_it(function):
+    col = function(pa.array(TEXTS), REF)
+    assert repr(col) == f"<datafala_spans.Column {pa.array(col).type}, {len(TEXTS)} rows, 1 null>"
+    assert str(pa.array(col).type) in repr(function(pa.array([], pa.string()), REF))
+
+
+def test_to_pyarrow_and_to_polars():
+    for function in (dates_column, spans_column):
+        col = function(pa.array(TEXTS), REF)
+        assert col.to_pyarrow().equals(pa.array(col))
+        series = col.to_polars()
+        assert isinstance(series, pl.Series) and series.to_list() == col.to_pylist()
+
+
+@pytest.mark.parametrize("method, library", [("to_pyarrow", "pyarrow"), ("to_polars", "polars")])
+def test_without_its_library_a_conversion_says_what_to_install(method, library):
+    code = (
+        "import sys, datetime\n"
+        f"sys.modules[{library!r}] = None\n"
+        f"sys.path.insert(0, {str(pathlib.Path(__file__).parent)!r})\n"
+        "import arrow_producer, datafala_spans\n"
+        "col = datafala_spans.spans_column(arrow_producer.string_column(['hoje', None]), datetime.date(2026, 12, 17))\n"
+        "print(col.to_pylist()[1], col[0][0]['kind'], col.invalid_rows)\n"
+        "try:\n"
+        f"    col.{method}()\n"
+        "except ImportError as error:\n"
+        "    print(type(error).__name__, error, '|', type(error.__cause__).__name__)\n"
+    )
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, check=False)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout == (f"None named_day []\nImportError Column.{method}() needs {library}, which cannot be "
+                           f"imported: pip install {library} | ModuleNotFoundError\n")
+
+
+# ---- Bad rows, kept apart ----------------------------------------------------
+
+def invalid_texts(rows, bad):
+    """A pyarrow string array of `rows` with the rows of `bad` (index ->
+    bytes) holding those bytes instead, unchecked."""
+    raw = [bytes(bad[i]) if i in bad else None if t is None else t.encode() for i, t in enumerate(rows)]
+    return pa.array(raw, pa.binary()).view(pa.string())
+
+
+TWENTY = [TEXTS[i % len(TEXTS)] for i in range(20)]
+ON_THE_EPOCH = pa.array([0, 2**31 - 1], pa.int32()).cast(pa.date32())
+
+# name -> (texts, references, the texts row by row, the references row by
+# row, the rows expected to be set aside)
+BAD_ROWS = {
+    "no bad row": (lambda: pa.array(TEXTS), lambda: REF, TEXTS, [REF] * len(TEXTS), []),
+    "invalid UTF-8 at bytes of the bitmap apart": (
+        lambda: invalid_texts(TWENTY, {0: b"\xff", 7: b"a\xc1\xa1", 8: b"hoje \xed\xa0\x80", 15: b"\xe2\x82",
+                                       19: b"amanh\xe3"}),
+        lambda: REF, TWENTY, [REF] * 20, [0, 7, 8, 15, 19]),
+    "in a chunked stream, counted across chunks": (
+        lambda: pa.chunked_array([invalid_texts(TEXTS[:3], {0: b"\x80"}), invalid_texts(TEXTS[3:], {2: b"\xc0\xaf"})]),
+        lambda: REF, TEXTS, [REF] * len(TEXTS), [0, 5]),
+    "a reference the calendar cannot hold": (
+        lambda: pa.array(["hoje", "hoje"]), lambda: ON_THE_EPOCH, ["hoje", "hoje"], [datetime.date(1970, 1, 1), None],
+        [1]),
+    "both in one row, and a null row beside them": (
+        lambda: invalid_texts(["hoje", "x", None], {1: b"\xff"}),
+        lambda: pa.array([0, 2**31 - 1, 2**31 - 1], pa.int32()).cast(pa.date32()),
+        ["hoje", "x", None], [datetime.date(1970, 1, 1), None, None], [1]),
+    "a null text is not checked": (
+        lambda: arrow_producer.string_column(["hoje", None], raw=[b"hoje", b"\xff"]), lambda: REF,
+        ["hoje", None], [REF, REF], []),
+}
+
+
+@pytest.mark.parametrize("name", BAD_ROWS)
+@pytest.mark.parametrize("function, expected", MAKERS.values(), ids=MAKERS)
+def test_invalid_rows_become_null_rows_and_every_other_row_is_kept(name, function, expected):
+    make_texts, make_references, texts, references, invalid = BAD_ROWS[name]
+    col = function(make_texts(), make_references(), errors="null")
+    rows = expected(texts, references)
+    for i in invalid:
+        rows[i] = None
+    assert col.invalid_rows == invalid
+    assert col.to_pylist() == rows
+    result = pa.array(col)
+    assert result.to_pylist() == rows
+    assert col.null_count == result.null_count == rows.count(None)
+    assert (", %d invalid>" % len(invalid) in repr(col)) == bool(invalid)
+    if invalid:
+        with pytest.raises(ValueError, match=r"^(texts|references)\[%d\] " % invalid[0]):
+            function(make_texts(), make_references())
+        with pytest.raises(ValueError, match=r"^(texts|references)\[%d\] " % invalid[0]):
+            function(make_texts(), make_references(), errors="raise")
+    else:
+        assert function(make_texts(), make_references()).invalid_rows == []
+        assert pa.array(function(make_texts(), make_references(), errors="raise")).equals(result)
+
+
+def test_invalid_rows_leave_the_producer_untouched():
+    texts = arrow_producer.string_column(["ok", "x", "amanhã"], raw=[b"ok", b"\xff", "amanhã".encode()])
+    references = arrow_producer.date32_column([20439, 20439, 20439])
+    col = dates_column(texts, references, errors="null")
+    assert col.invalid_rows == [1]
+    assert col.to_pylist() == [[], None, [datetime.date(2025, 12, 18)]]
+    for producer in (texts, references):
+        assert (producer.releases, producer.schema_releases) == (1, 1)
+        assert producer.buffers_unchanged()
+
+
+def test_a_malformed_array_fails_even_with_errors_null():
+    # Offsets that go back: the array is broken, not one row.
+    broken = arrow_producer.Column("u", 1, [None, struct.pack("<2i", 4, 0), b"hoje"])
+    with pytest.raises(ValueError, match="malformed Arrow array"):
+        dates_column(broken, REF, errors="null")

@@ -50,6 +50,22 @@ N = int(os.environ.get("LEAK_CHECK_N", "200000"))
 COLUMN_TEXTS = pa.array([TEXT, None, "nada", "ontem"])
 COLUMN_REFERENCES = pa.array([NOW, NOW, None, NOW])
 COLUMN = datafala_spans.spans_column(COLUMN_TEXTS, NOW)
+DATES_COLUMN = datafala_spans.dates_column(COLUMN_TEXTS, COLUMN_REFERENCES)
+# Row 1 is invalid UTF-8, row 3 a date after 9999 (a row that fails to convert).
+BAD_ROW_TEXTS = pa.array([b"hoje", b"\xff", None, "daqui a 8000 anos e amanh\u00e3".encode()]).view(pa.string())
+LATE_COLUMN = datafala_spans.spans_column(BAD_ROW_TEXTS, NOW, errors="null")
+NULL = fresh("null")
+UNKNOWN_ERRORS = fresh("ignore")
+ROW_KEYS = (0, -1, slice(None), slice(None, None, -2))
+
+
+def without_polars(column):
+    saved = sys.modules["polars"]
+    sys.modules["polars"] = None
+    try:
+        column.to_polars()
+    finally:
+        sys.modules["polars"] = saved
 # Under a sanitizer freed memory is held back on purpose (and the test takes
 # long): the resident set size says nothing about the module there.
 pytestmark = pytest.mark.skipif("ASAN_OPTIONS" in os.environ or os.environ.get("PYTHONMALLOC") == "malloc",
@@ -137,6 +153,26 @@ PATHS = {
         expect(ValueError, datafala_spans.dates_column, COLUMN_TEXTS, COLUMN_REFERENCES[:2]), (COLUMN_TEXTS,)),
     "Column export": (succeed(lambda c: (c.__arrow_c_array__(), c.__arrow_c_stream__(), c.__arrow_c_schema__()),
                               COLUMN), (COLUMN,)),
+    "Column rows": (succeed(lambda c, d: (c.to_pylist(), d.to_pylist(), list(c), [c[k] for k in ROW_KEYS],
+                                          repr(c), c.invalid_rows), COLUMN, DATES_COLUMN),
+                    (COLUMN, DATES_COLUMN)),
+    "Column index out of range": (expect(IndexError, COLUMN.__getitem__, 4), (COLUMN,)),
+    "Column index of a wrong type": (expect(TypeError, COLUMN.__getitem__, PT), (COLUMN, PT)),
+    "Column row after 9999": (expect(OverflowError, LATE_COLUMN.__getitem__, 3), (LATE_COLUMN,)),
+    "Column to_pylist after 9999": (expect(OverflowError, LATE_COLUMN.to_pylist), (LATE_COLUMN,)),
+    "Column to_pyarrow": (succeed(COLUMN.to_pyarrow), (COLUMN,)),
+    "Column to_polars": (succeed(COLUMN.to_polars), (COLUMN,)),
+    "Column to_polars without polars": (expect(ImportError, without_polars, COLUMN), (COLUMN,)),
+    "spans_column errors null": (
+        succeed(lambda: datafala_spans.spans_column(BAD_ROW_TEXTS, NOW, errors=NULL).invalid_rows),
+        (BAD_ROW_TEXTS, NOW, NULL)),
+    "dates_column invalid row raises": (expect(ValueError, datafala_spans.dates_column, BAD_ROW_TEXTS, NOW),
+                                        (BAD_ROW_TEXTS, NOW)),
+    "dates_column unknown errors": (
+        expect(ValueError, datafala_spans.dates_column, COLUMN_TEXTS, NOW, errors=UNKNOWN_ERRORS),
+        (COLUMN_TEXTS, UNKNOWN_ERRORS)),
+    "dates_column errors of a wrong type": (
+        expect(TypeError, datafala_spans.dates_column, COLUMN_TEXTS, NOW, errors=WRONG), (COLUMN_TEXTS, WRONG)),
 }
 
 

@@ -148,14 +148,33 @@ bool convert_text_slow(const char* parameter, PyObject* object, std::string_view
   return true;
 }
 
-bool convert_grammar(PyObject* object, bool& everyday) {
+namespace {
+
+// Whether the str argument `parameter` is `first`, not `second`; ValueError
+// "<unknown>: <repr> (expected '<first>' or '<second>')" for another name.
+bool convert_choice(const char* parameter, PyObject* object, const char* unknown, const char* first,
+                    const char* second, bool& is_first) {
   std::string_view name;
-  if (!convert_text("grammar", object, name)) return false;
-  everyday = name == "everyday";
-  if (everyday || name == "exact") return true;
-  PyRef message = PyRef::steal(PyUnicode_FromFormat("Unknown grammar: %R (expected 'everyday' or 'exact')", object));
+  if (!convert_text(parameter, object, name)) return false;
+  is_first = name == first;
+  if (is_first || name == second) return true;
+  PyRef message =
+      PyRef::steal(PyUnicode_FromFormat("%s: %R (expected '%s' or '%s')", unknown, object, first, second));
   if (message) PyErr_SetObject(PyExc_ValueError, message.get());
   return false;
+}
+
+}  // namespace
+
+bool convert_grammar(PyObject* object, bool& everyday) {
+  return convert_choice("grammar", object, "Unknown grammar", "everyday", "exact", everyday);
+}
+
+bool convert_errors(PyObject* object, bool& null_rows) {
+  bool raise = true;
+  if (!convert_choice("errors", object, "Unknown value for errors", "raise", "null", raise)) return false;
+  null_rows = !raise;
+  return true;
 }
 
 namespace {

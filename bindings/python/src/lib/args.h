@@ -87,6 +87,11 @@ inline bool convert_text(const char* parameter, PyObject* object, std::string_vi
 // 'exact')" for another name.
 bool convert_grammar(PyObject* object, bool& everyday);
 
+// Converts the argument `errors` (a str): false for "raise", true for
+// "null"; ValueError "Unknown value for errors: <repr> (expected 'raise' or
+// 'null')" for another name.
+bool convert_errors(PyObject* object, bool& null_rows);
+
 // The grammar of the locale `name`, converted from `object` (the argument
 // as passed); null with ValueError "Unknown locale: <object>" set when there
 // is none. Both modules look a locale up through this one function.

@@ -619,7 +619,8 @@ std::optional<ColumnError> read_references(const char* parameter, const Imported
 }
 
 std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts, const References& references,
-                                        const Grammars& grammars, bool whole_words, ColumnData& out) {
+                                        const Grammars& grammars, bool whole_words, ColumnData& out,
+                                        RowErrors errors) {
   if (!references.single && static_cast<std::int64_t>(references.days.size()) != texts.length) {
     return ColumnError{ErrorKind::Value, "texts and references differ in length: " + std::to_string(texts.length) +
                                              " and " + std::to_string(references.days.size())};
@@ -641,16 +642,22 @@ std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts
       if (valid) {
         const std::optional<std::string_view> text = row_text(texts.layout, chunk, i);
         if (!text) return malformed("texts", "row " + std::to_string(row) + " lies outside its buffers");
-        if (const std::optional<std::size_t> bad = first_invalid_byte(*text)) {
-          return ColumnError{ErrorKind::Value, "texts[" + std::to_string(row) + "] is not valid UTF-8: byte " +
-                                                   std::to_string(*bad) + " of the row"};
-        }
+        std::optional<ColumnError> invalid;
         const std::optional<CalendarDate> now = CalendarDate::from_day_number(day);
-        if (!now) {
-          return ColumnError{ErrorKind::Value, "references[" + std::to_string(row) + "] is day " +
-                                                   std::to_string(day) + " of the epoch, outside the dates resolved"};
+        if (const std::optional<std::size_t> bad = first_invalid_byte(*text)) {
+          invalid = ColumnError{ErrorKind::Value, "texts[" + std::to_string(row) + "] is not valid UTF-8: byte " +
+                                                      std::to_string(*bad) + " of the row"};
+        } else if (!now) {
+          invalid = ColumnError{ErrorKind::Value, "references[" + std::to_string(row) + "] is day " +
+                                                      std::to_string(day) + " of the epoch, outside the dates resolved"};
         }
-        if (grammars.everyday != nullptr) {
+        if (invalid) {
+          if (errors == RowErrors::Raise) return invalid;
+          // A null row like any other, and noted: its bit was set above.
+          out.row_validity.back() = static_cast<std::uint8_t>(out.row_validity.back() & ~(1u << (row & 7)));
+          ++out.null_rows;
+          out.invalid_rows.push_back(row);
+        } else if (grammars.everyday != nullptr) {
           extract_spans(*text, *grammars.everyday, options, day_spans);
           add_phrases(day_spans, *text, *now, out);
         } else {

@@ -160,6 +160,7 @@ struct ColumnData {
   std::vector<std::int8_t> kinds;  // index into kDayExprKinds
   std::vector<std::int32_t> lasts;  // valid where `dates` is
   std::vector<std::int8_t> grains;  // index into kGrainNames
+  std::vector<std::int64_t> invalid_rows;  // rows made null by RowErrors::Null, ascending
 };
 
 struct Grammars {
@@ -167,11 +168,17 @@ struct Grammars {
   const LocaleParser* exact = nullptr;
 };
 
+// What an invalid row does: fail the column, or become a null row, its
+// index kept in ColumnData::invalid_rows.
+enum class RowErrors { Raise, Null };
+
 // Scans and resolves every row. Invalid UTF-8 in a text is a ValueError
-// naming the row; so is a reference day that CalendarDate cannot hold.
-// May throw std::bad_alloc.
+// naming the row; so is a reference day that CalendarDate cannot hold
+// (with RowErrors::Null, a null row instead). A malformed array fails the
+// column either way. May throw std::bad_alloc.
 std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts, const References& references,
-                                        const Grammars& grammars, bool whole_words, ColumnData& out);
+                                        const Grammars& grammars, bool whole_words, ColumnData& out,
+                                        RowErrors errors = RowErrors::Raise);
 
 // The Arrow type of a column of `kind`, and its data, as new structs that
 // the caller (or whoever it hands them to) releases. May throw

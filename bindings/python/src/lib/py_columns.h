@@ -1,8 +1,8 @@
 // py_columns.h: datafala_spans.dates_column, spans_column and their result,
 // the class datafala_spans.Column.
 //
-//   dates_column(texts, references, *, grammar="everyday", whole_words=True)  -> Column
-//   spans_column(texts, references, *, grammar="everyday", whole_words=True)  -> Column
+//   dates_column(texts, references, *, grammar="everyday", whole_words=True, errors="raise")  -> Column
+//   spans_column(texts, references, *, grammar="everyday", whole_words=True, errors="raise")  -> Column
 //
 // `texts` is any object that exports an Arrow string, large_string or
 // string_view column through __arrow_c_array__ or __arrow_c_stream__
@@ -12,6 +12,10 @@
 // the same length. The Column exports the result (columns.h) through
 // __arrow_c_array__, __arrow_c_stream__ and __arrow_c_schema__, so
 // pyarrow.array(result) or polars.Series(result) take it without a copy.
+// errors="null" makes an invalid row a null row, its index listed in
+// Column.invalid_rows, where "raise" fails the call. A Column is also a
+// read-only sequence of its rows as Python objects (to_pylist, indexing,
+// iteration), and to_pyarrow() and to_polars() import their library.
 #pragma once
 
 #include <Python.h>

@@ -3,8 +3,8 @@
 // as its own.
 //
 //   find_all(text, locale_name, *, whole_words=True, grammar="everyday")  -> list[Span]
-//   dates_column(texts, references, *, grammar="everyday", whole_words=True)  -> Column
-//   spans_column(texts, references, *, grammar="everyday", whole_words=True)  -> Column
+//   dates_column(texts, references, *, grammar="everyday", whole_words=True, errors="raise")  -> Column
+//   spans_column(texts, references, *, grammar="everyday", whole_words=True, errors="raise")  -> Column
 //
 // The phrases of a text with where each lies. The everyday grammar reads
 // text as people write it (any case, no accents, the days of chat); the
@@ -94,15 +94,17 @@ PyMethodDef g_methods[] = {
      "exactly datafala.extract_all's."},
     {"dates_column", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(dates_column)),
      METH_FASTCALL | METH_KEYWORDS,
-     "dates_column(texts, references, *, grammar='everyday', whole_words=True)\n--\n\n"
+     "dates_column(texts, references, *, grammar='everyday', whole_words=True, errors='raise')\n--\n\n"
      "The days that each text of an Arrow column of strings names, resolved against its reference\n"
      "(one datetime.date, or an Arrow date32 or timestamp column of the same length), as a Column\n"
      "of type list<date32>: one date per phrase, in text order, a period's first day (as\n"
      "Span.relative_to gives it), null for an occurrence the month lacks, a null row where the text\n"
-     "or the reference is null. Read in place; one call for the whole column."},
+     "or the reference is null. Read in place; one call for the whole column. errors='null' makes\n"
+     "an invalid row (a text that is not UTF-8, a reference past the calendar) a null row, listed\n"
+     "in Column.invalid_rows, instead of failing the column."},
     {"spans_column", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(spans_column)),
      METH_FASTCALL | METH_KEYWORDS,
-     "spans_column(texts, references, *, grammar='everyday', whole_words=True)\n--\n\n"
+     "spans_column(texts, references, *, grammar='everyday', whole_words=True, errors='raise')\n--\n\n"
      "As dates_column, with each phrase's place: a Column of type\n"
      "list<struct<start: int64, end: int64, kind: dictionary<string>, date: date32, last: date32,\n"
      "grain: dictionary<string>>>, start and end counted in characters as Span counts them; date\n"

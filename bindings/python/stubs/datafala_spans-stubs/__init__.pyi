@@ -11,7 +11,8 @@ of chat: "ontem", "sexta que vem", "dia 20/12") and takes whole words only:
 """
 
 import datetime
-from typing import Any, ClassVar, Literal, Protocol, final, type_check_only
+from collections.abc import Iterator
+from typing import Any, ClassVar, Literal, Protocol, TypedDict, final, overload, type_check_only
 
 from datafala import HumanDateExpr
 
@@ -47,6 +48,7 @@ _Kind = Literal[
 ]
 _Grain = Literal["day", "week", "weekend", "month", "quarter", "semester", "year", "range"]
 _Grammar = Literal["everyday", "exact"]
+_Errors = Literal["raise", "null"]
 
 @final
 class Span:
@@ -127,17 +129,55 @@ class _ArrowLegacyExporter(Protocol):
 
 _ArrowColumn = _ArrowArrayExporter | _ArrowStreamExporter | _ArrowLegacyExporter
 
+@type_check_only
+class _SpanRow(TypedDict):
+    start: int
+    end: int
+    kind: _Kind
+    date: datetime.date | None
+    last: datetime.date | None
+    grain: _Grain
+
+# A row of a Column: None for a null row, else a list of its dates (from
+# dates_column) or of its spans' fields (from spans_column).
+_Row = list[datetime.date | None] | list[_SpanRow] | None
+
 @final
 class Column:
     """Days found in a column of texts, as Arrow data: pass it to
     pyarrow.array(), polars.Series() or any reader of the Arrow PyCapsule
     interface, which take its buffers without a copy. Made only by
-    dates_column() and spans_column()."""
+    dates_column() and spans_column().
+
+    It is also a read-only sequence of its rows as Python objects, with no
+    Arrow library: ``col[i]``, ``col[-1]``, ``col[2:5]`` (a list), ``for row
+    in col`` and ``col.to_pylist()`` give None for a null row, else a list
+    of the row's datetime.date (None for a null date) or, from
+    spans_column, of dicts with the keys start, end, kind, date, last and
+    grain. ``repr`` shows the Arrow type as pyarrow prints it."""
 
     @property
     def null_count(self) -> int:
-        """The number of null rows."""
+        """The number of null rows, invalid rows made null included."""
+    @property
+    def invalid_rows(self) -> list[int]:
+        """The indices of the rows that ``errors="null"`` made null, in
+        order; [] when none."""
     def __len__(self) -> int: ...
+    @overload
+    def __getitem__(self, index: int, /) -> _Row: ...
+    @overload
+    def __getitem__(self, index: slice, /) -> list[_Row]: ...
+    def __iter__(self) -> Iterator[_Row]: ...
+    def to_pylist(self) -> list[_Row]:
+        """The rows as Python objects, as pyarrow's ``to_pylist()`` gives
+        them; OverflowError for a date after 9999-12-31."""
+    def to_pyarrow(self) -> Any:
+        """``pyarrow.array(self)``, sharing its buffers; imports pyarrow
+        (ImportError when it cannot)."""
+    def to_polars(self) -> Any:
+        """``polars.Series(values=self)``; imports polars (ImportError when
+        it cannot)."""
     def __arrow_c_schema__(self) -> object: ...
     def __arrow_c_array__(self, requested_schema: object = None) -> tuple[object, object]: ...
     def __arrow_c_stream__(self, requested_schema: object = None) -> object: ...
@@ -148,6 +188,7 @@ def dates_column(
     *,
     grammar: _Grammar = "everyday",
     whole_words: bool = True,
+    errors: _Errors = "raise",
 ) -> Column:
     """The days that each text of an Arrow string column names, in one call.
 
@@ -162,10 +203,17 @@ def dates_column(
     day), with a null element for an occurrence the month lacks and a null
     row where the text or the reference is null.
 
+    ``errors="raise"`` (the default) fails the whole column for one invalid
+    row: a text that is not valid UTF-8, or a reference the calendar cannot
+    hold. ``errors="null"`` makes such a row a null row, keeps every other
+    one, and lists the rows it made null in ``Column.invalid_rows``.
+
     Raises:
-        TypeError: an argument is not an Arrow column of the right type.
-        ValueError: the lengths differ, a text is not valid UTF-8 (the
-            message names the row), or ``grammar`` is unknown.
+        TypeError: an argument is not an Arrow column of the right type,
+            or ``errors`` is not a str.
+        ValueError: the lengths differ, a row is invalid with
+            ``errors="raise"`` (the message names the row), a column is
+            malformed, or ``grammar`` or ``errors`` is unknown.
     """
 
 def spans_column(
@@ -174,6 +222,7 @@ def spans_column(
     *,
     grammar: _Grammar = "everyday",
     whole_words: bool = True,
+    errors: _Errors = "raise",
 ) -> Column:
     """As dates_column, with each phrase's place and kind: the type is
     ``list<struct<start: int64, end: int64, kind: dictionary<int8, string>,
