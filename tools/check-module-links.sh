@@ -23,8 +23,16 @@ fi
 # interpreter's path made absolute first (not resolved: a venv's python is a link).
 python="$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"
 paths=()
+# A submodule is looked up in its package's folder without importing the
+# package: the package's __init__ would load the extension, which a
+# sanitizer build may load only under its runtime.
+locate='
+import importlib.machinery as m, importlib.util as u, sys
+package, _, name = sys.argv[1].rpartition(".")
+where = u.find_spec(package).submodule_search_locations if package else None
+print(m.PathFinder.find_spec(name, where).origin)'
 for name in datafala datafala_spans._datafala_spans; do
-  module="$(cd /tmp && "$python" -c "import importlib.util as u; print(u.find_spec('$name').origin)")"
+  module="$(cd /tmp && "$python" -c "$locate" "$name")"
   # ldd's output is read whole first: `ldd | grep -q` can kill ldd with SIGPIPE
   # when grep stops at the match, and pipefail then reports no match.
   libraries="$(ldd "$module")"

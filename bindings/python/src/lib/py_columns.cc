@@ -129,12 +129,20 @@ bool import_column(const char* parameter, const char* not_arrow, PyObject* objec
                    parameter);
       return false;
     }
+    // The pair is dropped with the TypeError kept: a capsule's destructor
+    // may run Python code.
     auto* schema_source =
         capsule_struct<ArrowSchema>(parameter, PyTuple_GET_ITEM(pair.get(), 0), kSchemaCapsule, "__arrow_c_array__");
-    if (schema_source == nullptr) return false;
+    if (schema_source == nullptr) {
+      release_keeping_error(pair);
+      return false;
+    }
     auto* array_source =
         capsule_struct<ArrowArray>(parameter, PyTuple_GET_ITEM(pair.get(), 1), kArrayCapsule, "__arrow_c_array__");
-    if (array_source == nullptr) return false;
+    if (array_source == nullptr) {
+      release_keeping_error(pair);
+      return false;
+    }
     schema = Owned<ArrowSchema>::take(schema_source);
     Owned<ArrowArray> array = Owned<ArrowArray>::take(array_source);
     chunks.push_back(std::move(array));
