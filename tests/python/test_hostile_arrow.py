@@ -258,3 +258,35 @@ def test_references_at_the_ends_of_int64(references, expected):
     else:
         with pytest.raises(ValueError, match=r"^references\[0\] is day -\d+ of the epoch, outside the dates resolved$"):
             dates_column(texts, references)
+
+
+_capsule_pointer = ctypes.PyDLL(None).PyCapsule_GetPointer
+_capsule_pointer.restype = ctypes.c_void_p
+_capsule_pointer.argtypes = [ctypes.py_object, ctypes.c_char_p]
+
+
+class DeadCapsule(Column):
+    """Returns a pair whose schema or array capsule is no longer live (its
+    release already called), each capsule with a destructor that runs
+    Python code, as a ctypes producer's does."""
+
+    def __init__(self, dead):
+        super().__init__("u", 0, [None, struct.pack("<i", 0), b""])
+        self.dead = dead
+
+    def __arrow_c_array__(self, requested_schema=None):
+        schema, array = super().__arrow_c_array__(requested_schema)
+        kind, name, capsule = ((ArrowSchema, arrow_producer.SCHEMA_NAME, schema) if self.dead == "schema"
+                               else (ArrowArray, arrow_producer.ARRAY_NAME, array))
+        pointer = ctypes.cast(_capsule_pointer(capsule, name), ctypes.POINTER(kind))
+        pointer.contents.release(pointer)  # what a consumer that took it would have done
+        return schema, array
+
+
+@pytest.mark.parametrize("dead", ["schema", "array"])
+def test_a_dead_capsule_is_a_type_error_and_the_other_is_released(dead):
+    column = DeadCapsule(dead)
+    name = "arrow_schema" if dead == "schema" else "arrow_array"
+    with pytest.raises(TypeError, match=rf"^argument 'texts': __arrow_c_array__\(\) did not return a live '{name}' capsule$"):
+        dates_column(column, REF)
+    assert column.releases == 1 and column.schema_releases == 1
