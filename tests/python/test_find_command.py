@@ -23,7 +23,7 @@ import threading
 import pytest
 
 COMMAND = pathlib.Path(sys.executable).parent / "datafala-find"
-FIELDS = ["file", "line", "start", "end", "text", "kind", "date"]
+FIELDS = ["file", "line", "start", "end", "text", "kind", "date", "last", "grain"]
 FRIDAY = "2024-03-01"
 
 # A zero-width joiner emoji is three code points, and columns count code points.
@@ -33,18 +33,18 @@ NOTES = ("Oi! Amanhã não dá.\n"
          "\n"
          "quinta segunda-feira de março\n")
 NOTES_RECORDS = [
-    [1, 4, 10, "Amanhã", "named_day", "2024-03-02"],
-    [2, 13, 26, "próxima\nsexta", "next_week_weekday", "2024-03-08"],
-    [3, 10, 19, "dia 20/12", "calendar_day", "2024-12-20"],
-    [5, 0, 29, "quinta segunda-feira de março", "ordinal_weekday_of_month", None],
+    [1, 4, 10, "Amanhã", "named_day", "2024-03-02", "2024-03-02", "day"],
+    [2, 13, 26, "próxima\nsexta", "next_week_weekday", "2024-03-08", "2024-03-08", "day"],
+    [3, 10, 19, "dia 20/12", "calendar_day", "2024-12-20", "2024-12-20", "day"],
+    [5, 0, 29, "quinta segunda-feira de março", "ordinal_weekday_of_month", None, None, "day"],
 ]
 # Line breaks of another system: the carriage return stays in the line, and
 # in a phrase that goes on past it.
 CHAT = "ontem\r\nEm 3 dias ou na SEXTA que\r\nvem\r\n"
 CHAT_RECORDS = [
-    [1, 0, 5, "ontem", "past_named_day", "2024-02-29"],
-    [2, 0, 9, "Em 3 dias", "in_n_days", "2024-03-04"],
-    [2, 16, 30, "SEXTA que\r\nvem", "weekday_of_next_week", "2024-03-08"],
+    [1, 0, 5, "ontem", "past_named_day", "2024-02-29", "2024-02-29", "day"],
+    [2, 0, 9, "Em 3 dias", "in_n_days", "2024-03-04", "2024-03-04", "day"],
+    [2, 16, 30, "SEXTA que\r\nvem", "weekday_of_next_week", "2024-03-08", "2024-03-08", "day"],
 ]
 
 
@@ -73,8 +73,8 @@ def parse(output, output_format):
         return [list(row.values()) for row in rows]
     rows = list(csv.reader(io.StringIO(output, newline="")))
     assert rows[0] == FIELDS
-    return [[file, int(line), int(start), int(end), text, kind, date or None]
-            for file, line, start, end, text, kind, date in rows[1:]]
+    return [[file, int(line), int(start), int(end), text, kind, date or None, last or None, grain]
+            for file, line, start, end, text, kind, date, last, grain in rows[1:]]
 
 
 @pytest.fixture
@@ -91,7 +91,7 @@ def test_records_of_files_and_standard_input(command, inputs, output_format):
     assert (status, err) == (0, "")
     assert parse(out, output_format) == [
         *(["notes.txt", *r] for r in NOTES_RECORDS),
-        ["-", 1, 0, 4, "hoje", "named_day", FRIDAY],
+        ["-", 1, 0, 4, "hoje", "named_day", FRIDAY, FRIDAY, "day"],
         *(["chat.txt", *r] for r in CHAT_RECORDS),
     ]
 
@@ -149,7 +149,7 @@ def test_reference_defaults_to_today(command):
     before = datetime.date.today().isoformat()
     status, out, _ = run(command, stdin=b"hoje")
     assert status == 0
-    assert parse(out, "jsonl")[0][-1] in {before, datetime.date.today().isoformat()}
+    assert parse(out, "jsonl")[0][6] in {before, datetime.date.today().isoformat()}
 
 
 # (case, arguments, standard input, exit status, standard error as a pattern)
@@ -211,7 +211,7 @@ def test_the_other_files_and_phrases_go_on_after_an_error(command, inputs):
         "(against 2024-03-01)",
     ]
     assert parse(out, "jsonl") == [*(["notes.txt", *r] for r in NOTES_RECORDS),
-                                   ["-", 1, 19, 23, "hoje", "named_day", FRIDAY]]
+                                   ["-", 1, 19, 23, "hoje", "named_day", FRIDAY, FRIDAY, "day"]]
 
 
 def paragraphs(count, seed, long_every=0):
@@ -242,8 +242,9 @@ def expected_records(text, reference):
         while line + 1 < len(line_starts) and line_starts[line + 1] <= span.start:
             line += 1
         start = span.start - line_starts[line]
+        first, last = span.period_relative_to(reference)
         records.append(["big.txt", line + 1, start, start + len(span.text), span.text, span.kind,
-                        span.relative_to(reference).isoformat()])
+                        first.isoformat(), last.isoformat(), span.grain])
     return records
 
 
@@ -270,6 +271,7 @@ def test_chunks_find_what_the_whole_text_holds(command, tmp_path, count, long_ev
     b"a\r\n\r\nbb\n" * 7,
     b"line\n" * 30,
     b"x" * 100 + b"\n" + b"y" * 3,
+    b"x" * 100 + b"\n" + ("é" * 50).encode() + b"\n",
     b"\n" * 50,
     # The only empty line is split between two reads of 7 bytes.
     b"aaaaaa\n" * 3 + b"\n" + b"dddddd\n" * 10,
@@ -285,12 +287,21 @@ def test_chunks_end_at_line_breaks_and_prefer_empty_lines(monkeypatch, data):
     read = []
     chunks = list(datafala_find.chunks(io.BytesIO(data), read.append))
     assert b"".join(chunks) == data and sum(read) == len(data)
+    after_piece = False
     for chunk in chunks[:-1]:
+        if b"\n" not in chunk:
+            # A piece of a line longer than the limit, cut at its limit.
+            assert 40 - 3 <= len(chunk) < 40 + 7
+            after_piece = True
+            continue
         assert chunk.endswith(b"\n")
         ends_paragraph = chunk.endswith((b"\n\n", b"\n\r\n"))
         # Cut at a line break only when the chunk held no empty line, and
-        # then only once it reached the limit.
-        assert ends_paragraph or (b"\n\n" not in chunk and b"\n\r\n" not in chunk and len(chunk) >= 40 - 7)
+        # then only once it reached the limit (the rest of a line cut in
+        # pieces aside).
+        assert ends_paragraph or (b"\n\n" not in chunk and b"\n\r\n" not in chunk
+                                  and (len(chunk) >= 40 - 7 or after_piece))
+        after_piece = False
 
 
 @pytest.fixture(scope="module")
