@@ -2,16 +2,22 @@
 
     datafala-find [FILE ...] [--reference YYYY-MM-DD] [--grammar {everyday,exact}]
                   [--format {jsonl,csv}] [--output FILE] [--no-whole-words]
-                  [--encoding NAME] [--errors {strict,replace}] [--version]
+                  [--encoding NAME] [--errors {strict,replace}] [-r] [--jobs N]
+                  [--version]
 
 Reads each FILE (standard input when there is none, or for "-") as UTF-8
 (a byte-order mark skipped) or as --encoding says; a line that does not
 decode is reported and left out, and the others are read (--errors replace
 reads its bad bytes as U+FFFD instead). An output that is one of the inputs
 is refused, and the file left alone. With no argument on a terminal, prints
-the usage. Finds its phrases with datafala_spans.find_all and writes one record per
+the usage. With -r, a directory is read as the files under it, in the order
+of their names (links to directories not followed), and a file among them
+whose first 8 KiB hold a NUL byte is left out as binary, as is the output.
+Finds its phrases with datafala_spans.find_all and writes one record per
 phrase, in JSON Lines (the default) or CSV with a header row, always UTF-8.
-The fields, in this order:
+--jobs N scans N chunks at once in worker processes (default: the cores
+this process may use); the records are written in the order of the files
+and of their text, the same whatever N. The fields, in this order:
 
     file   the path as given, "-" for standard input
     line   the line of the phrase's first character, from 1 (lines end at
@@ -26,18 +32,27 @@ The fields, in this order:
     kind   Span.kind
     date   Span.relative_to(reference) as YYYY-MM-DD; JSON null or an empty
            CSV cell for an occurrence the month lacks
+    last   the last day of what the phrase names, Span.period_relative_to's
+           second day (date itself for a single day), null where date is
+    grain  Span.grain: day, week, weekend, month, quarter, semester, year
+           or range
 
 Chunks: a file is scanned in chunks so that memory stays bounded however
 large it is. A chunk ends after an empty line once it holds 1 MiB; when
-4 MiB hold no empty line, after the last line break; never inside a line, so
-a single line is read whole, however long. Each chunk is scanned on its own:
-a phrase that straddles a chunk boundary (across an empty line, or across a
-line break of a paragraph longer than 4 MiB) is not found as one, and the
-context rules of the everyday grammar do not look across the boundary.
+4 MiB hold no empty line, after the last line break; when 1 MiB holds no line
+break at all, after its last space or tab of the last quarter (else at a
+character boundary). Each chunk is scanned on its own: a phrase that straddles a chunk
+boundary (across an empty line, or across a line break of a paragraph longer
+than 4 MiB) is not found as one, and the context rules of the everyday
+grammar do not look across the boundary. The pieces of a line longer than
+1 MiB are the exception: each piece is scanned with the 64 KiB before it and after it
+(OVERLAP_BYTES), and keeps the phrases that start in it, so that a phrase of
+up to 64 KiB is found across a cut as in the whole line. Its invalid bytes
+leave out only their piece, and the line is reported once.
 
 Exit status: 0 when every file was read (whether or not phrases were found);
 1 when a file could not be opened or read, was not UTF-8, or held a phrase
-whose date falls outside the years 1 to 9999 (each reported on standard
+whose date (or last day) falls outside the years 1 to 9999 (each reported on standard
 error, "datafala-find: FILE: ...", and the run goes on: with the next file
 after an unreadable one, with the next phrase after a date out of range), or
 when the output could not be written; 2 for a usage error (an unknown
@@ -144,13 +159,12 @@ def _end_of_last(data: bytearray, needle: bytes, start: int) -> int:
 def _piece_end(data: bytearray) -> int:
     """Where to cut a line that holds no line break: after its last space or
     tab in the last quarter, so that the next piece starts a word; else before
-    the last character that could be cut in two (a UTF-8 lead byte and what
-    follows it)."""
+    the last character, which may not be whole."""
     floor = len(data) - len(data) // 4
     cut = max(data.rfind(b" ", floor), data.rfind(b"\t", floor))
     if cut >= 0:
         return cut + 1
-    return _character_start(data, len(data), -1)
+    return _character_start(data, len(data) - 1, -1)
 
 
 def _character_start(data: bytes | bytearray, at: int, step: int) -> int:
@@ -189,8 +203,10 @@ def chunks(stream: BinaryIO, on_read: Callable[[int], None]) -> Iterator[bytes]:
         after_line = max(after_line, _end_of_last(pending, b"\n", searched))
         searched = len(pending)
         cut = after_empty_line
-        if not cut and len(pending) >= MAX_CHUNK_BYTES:
-            cut = after_line or _piece_end(pending)
+        if not cut and not after_line:
+            cut = _piece_end(pending)
+        elif not cut and len(pending) >= MAX_CHUNK_BYTES:
+            cut = after_line
         if cut:
             yield bytes(pending[:cut])
             del pending[:cut]
@@ -275,15 +291,17 @@ def _iso(day: datetime.date | None, csv_cell: bool) -> str:
 def scan(settings: Settings, job: Job) -> Result:
     """The records of one job: its text scanned with its context, and the
     phrases that start in the text itself kept."""
-    text, invalid = decode(job.data, job.line, job.offset, settings.encoding, settings.errors,
-                           job.line_offset)
+    whole, invalid = decode(job.data, job.line, job.offset, settings.encoding, settings.errors,
+                            job.line_offset)
     problems: list[tuple[int | None, str]] = [(line, f": {message}") for line, message in invalid]
-    before = decode_context(job.before, settings.encoding, keep_end=True) if job.before else ""
-    after = decode_context(job.after, settings.encoding, keep_end=False) if job.after else ""
-    whole = before + text + after if before or after else text
+    own_start, own_end = 0, len(whole)
+    if job.before or job.after:
+        before = decode_context(job.before, settings.encoding, keep_end=True)
+        own_start, own_end = len(before), len(before) + len(whole)
+        whole = before + whole + decode_context(job.after, settings.encoding, keep_end=False)
+        del before
     spans = datafala_spans.find_all(whole, "pt-BR", whole_words=settings.whole_words,
                                     grammar=settings.grammar)
-    own_start, own_end = len(before), len(before) + len(text)
     reference = settings.reference
     lines: list[str] = []
     rows: list[tuple[str | int, ...]] = []
