@@ -12,7 +12,10 @@
 #                        against the single-process loop, and the batch call's
 #                        peak memory; prints them and rewrites the engines
 #                        section of bench/results.md
-#                        (BENCH_ENGINES_ARGS=--quick for a short run)
+#                        (BENCH_ENGINES_ARGS=--quick for a short run); then
+#                        datafala-find over a file of paragraphs against
+#                        dates_column, and --jobs 2 against --jobs 1 on two
+#                        cores, into bench/find_results.md
 #
 # The engines live in a venv of their own, $(ENGINES_VENV), made from the
 # first interpreter, so the other venvs stay small and quick to set up. Its
@@ -43,5 +46,6 @@ engines-test: engines-venv
 bench-engines: engines-venv
 	@uptime
 	$(ENGINES_PY) bench/engines.py --results bench/results.md $(BENCH_ENGINES_ARGS)
+	$(ENGINES_PY) bench/find_command.py --results bench/find_results.md $(BENCH_ENGINES_ARGS)
 
 EXTRA_TEST_TARGETS += engines-test

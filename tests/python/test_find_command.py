@@ -23,7 +23,7 @@ import threading
 import pytest
 
 COMMAND = pathlib.Path(sys.executable).parent / "datafala-find"
-FIELDS = ["file", "line", "start", "end", "text", "kind", "date"]
+FIELDS = ["file", "line", "start", "end", "text", "kind", "date", "last", "grain"]
 FRIDAY = "2024-03-01"
 
 # A zero-width joiner emoji is three code points, and columns count code points.
@@ -33,18 +33,18 @@ NOTES = ("Oi! Amanhã não dá.\n"
          "\n"
          "quinta segunda-feira de março\n")
 NOTES_RECORDS = [
-    [1, 4, 10, "Amanhã", "named_day", "2024-03-02"],
-    [2, 13, 26, "próxima\nsexta", "next_week_weekday", "2024-03-08"],
-    [3, 10, 19, "dia 20/12", "calendar_day", "2024-12-20"],
-    [5, 0, 29, "quinta segunda-feira de março", "ordinal_weekday_of_month", None],
+    [1, 4, 10, "Amanhã", "named_day", "2024-03-02", "2024-03-02", "day"],
+    [2, 13, 26, "próxima\nsexta", "next_week_weekday", "2024-03-08", "2024-03-08", "day"],
+    [3, 10, 19, "dia 20/12", "calendar_day", "2024-12-20", "2024-12-20", "day"],
+    [5, 0, 29, "quinta segunda-feira de março", "ordinal_weekday_of_month", None, None, "day"],
 ]
 # Line breaks of another system: the carriage return stays in the line, and
 # in a phrase that goes on past it.
 CHAT = "ontem\r\nEm 3 dias ou na SEXTA que\r\nvem\r\n"
 CHAT_RECORDS = [
-    [1, 0, 5, "ontem", "past_named_day", "2024-02-29"],
-    [2, 0, 9, "Em 3 dias", "in_n_days", "2024-03-04"],
-    [2, 16, 30, "SEXTA que\r\nvem", "weekday_of_next_week", "2024-03-08"],
+    [1, 0, 5, "ontem", "past_named_day", "2024-02-29", "2024-02-29", "day"],
+    [2, 0, 9, "Em 3 dias", "in_n_days", "2024-03-04", "2024-03-04", "day"],
+    [2, 16, 30, "SEXTA que\r\nvem", "weekday_of_next_week", "2024-03-08", "2024-03-08", "day"],
 ]
 
 
@@ -73,8 +73,8 @@ def parse(output, output_format):
         return [list(row.values()) for row in rows]
     rows = list(csv.reader(io.StringIO(output, newline="")))
     assert rows[0] == FIELDS
-    return [[file, int(line), int(start), int(end), text, kind, date or None]
-            for file, line, start, end, text, kind, date in rows[1:]]
+    return [[file, int(line), int(start), int(end), text, kind, date or None, last or None, grain]
+            for file, line, start, end, text, kind, date, last, grain in rows[1:]]
 
 
 @pytest.fixture
@@ -91,7 +91,7 @@ def test_records_of_files_and_standard_input(command, inputs, output_format):
     assert (status, err) == (0, "")
     assert parse(out, output_format) == [
         *(["notes.txt", *r] for r in NOTES_RECORDS),
-        ["-", 1, 0, 4, "hoje", "named_day", FRIDAY],
+        ["-", 1, 0, 4, "hoje", "named_day", FRIDAY, FRIDAY, "day"],
         *(["chat.txt", *r] for r in CHAT_RECORDS),
     ]
 
@@ -149,7 +149,7 @@ def test_reference_defaults_to_today(command):
     before = datetime.date.today().isoformat()
     status, out, _ = run(command, stdin=b"hoje")
     assert status == 0
-    assert parse(out, "jsonl")[0][-1] in {before, datetime.date.today().isoformat()}
+    assert parse(out, "jsonl")[0][6] in {before, datetime.date.today().isoformat()}
 
 
 # (case, arguments, standard input, exit status, standard error as a pattern)
@@ -211,7 +211,7 @@ def test_the_other_files_and_phrases_go_on_after_an_error(command, inputs):
         "(against 2024-03-01)",
     ]
     assert parse(out, "jsonl") == [*(["notes.txt", *r] for r in NOTES_RECORDS),
-                                   ["-", 1, 19, 23, "hoje", "named_day", FRIDAY]]
+                                   ["-", 1, 19, 23, "hoje", "named_day", FRIDAY, FRIDAY, "day"]]
 
 
 def paragraphs(count, seed, long_every=0):
@@ -242,8 +242,9 @@ def expected_records(text, reference):
         while line + 1 < len(line_starts) and line_starts[line + 1] <= span.start:
             line += 1
         start = span.start - line_starts[line]
+        first, last = span.period_relative_to(reference)
         records.append(["big.txt", line + 1, start, start + len(span.text), span.text, span.kind,
-                        span.relative_to(reference).isoformat()])
+                        first.isoformat(), last.isoformat(), span.grain])
     return records
 
 
@@ -270,6 +271,7 @@ def test_chunks_find_what_the_whole_text_holds(command, tmp_path, count, long_ev
     b"a\r\n\r\nbb\n" * 7,
     b"line\n" * 30,
     b"x" * 100 + b"\n" + b"y" * 3,
+    b"x" * 100 + b"\n" + ("é" * 50).encode() + b"\n",
     b"\n" * 50,
     # The only empty line is split between two reads of 7 bytes.
     b"aaaaaa\n" * 3 + b"\n" + b"dddddd\n" * 10,
@@ -285,12 +287,21 @@ def test_chunks_end_at_line_breaks_and_prefer_empty_lines(monkeypatch, data):
     read = []
     chunks = list(datafala_find.chunks(io.BytesIO(data), read.append))
     assert b"".join(chunks) == data and sum(read) == len(data)
+    after_piece = False
     for chunk in chunks[:-1]:
+        if b"\n" not in chunk:
+            # A piece of a line longer than a chunk, cut once it is one.
+            assert 16 * 3 // 4 <= len(chunk) < 40 + 7
+            after_piece = True
+            continue
         assert chunk.endswith(b"\n")
         ends_paragraph = chunk.endswith((b"\n\n", b"\n\r\n"))
         # Cut at a line break only when the chunk held no empty line, and
-        # then only once it reached the limit.
-        assert ends_paragraph or (b"\n\n" not in chunk and b"\n\r\n" not in chunk and len(chunk) >= 40 - 7)
+        # then only once it reached the limit (the rest of a line cut in
+        # pieces aside).
+        assert ends_paragraph or (b"\n\n" not in chunk and b"\n\r\n" not in chunk
+                                  and (len(chunk) >= 40 - 7 or after_piece))
+        after_piece = False
 
 
 @pytest.fixture(scope="module")
@@ -482,3 +493,233 @@ def test_encodings_and_invalid_lines(command, tmp_path, options, data, records, 
     found = parse(out, "jsonl")
     assert [(r[1], r[4]) for r in found] == records
     assert all(r[2] == 0 for r in found if r[4] == "hoje")
+
+
+# (case, options, standard input, the records as (text, date, last, grain), standard error)
+PERIODS = [
+    ("a week", [], "esta semana", [("esta semana", "2024-02-26", "2024-03-03", "week")], ""),
+    ("a year and a weekend", [], "este ano, no fim de semana que vem",
+     [("este ano", "2024-01-01", "2024-12-31", "year"), ("fim de semana que vem", "2024-03-02", "2024-03-03", "weekend")],
+     ""),
+    ("a range", [], "de 20 a 24 de dezembro", [("20 a 24 de dezembro", "2024-12-20", "2024-12-24", "range")], ""),
+    ("no such occurrence", [], "quinta segunda-feira de março",
+     [("quinta segunda-feira de março", None, None, "day")], ""),
+    # The week starts in 9999 and ends in the year 10000: only its last day is out of range.
+    ("a last day after 9999", ["--reference", "9999-12-20"], "próxima semana ou hoje",
+     [("hoje", "9999-12-20", "9999-12-20", "day")],
+     "datafala-find: standard input:1: 'próxima semana' names a day outside the years 1 to 9999 "
+     "(against 9999-12-20)\n"),
+]
+
+
+@pytest.mark.parametrize("output_format", ["jsonl", "csv"])
+@pytest.mark.parametrize(("options", "text", "records", "err"), [c[1:] for c in PERIODS],
+                         ids=[c[0] for c in PERIODS])
+def test_last_day_and_grain(command, output_format, options, text, records, err):
+    status, out, got_err = run(command, "--reference", FRIDAY, *options, "--format", output_format,
+                               stdin=text.encode())
+    assert (status, got_err) == (1 if err else 0, err)
+    assert [(r[4], *r[6:]) for r in parse(out, output_format)] == records
+
+
+def bad_paragraphs(count):
+    """Paragraphs of phrases with an invalid byte and a date out of range now
+    and then, so that messages come from many chunks."""
+    text = paragraphs(count, seed=count).encode()
+    return text.replace("Texto comum de um manual".encode(), b"Texto \xff comum", 7).replace(
+        "Texto comum".encode(), "em 3000000 dias".encode(), 5)
+
+
+@pytest.fixture(scope="module")
+def many_files(tmp_path_factory):
+    """Files of many chunks and of one, a long line read in pieces, files
+    that cannot be read, errors in the middle of files."""
+    root = tmp_path_factory.mktemp("many")
+    (root / "a.txt").write_text(paragraphs(30_000, seed=1), encoding="utf-8")
+    (root / "b.txt").write_text(NOTES, encoding="utf-8")
+    (root / "c.txt").write_bytes(bad_paragraphs(20_000))
+    (root / "d.txt").write_text(paragraphs(1, seed=2, long_every=150_000).replace(".\n", ". "), encoding="utf-8")
+    (root / "e.txt").write_bytes(CHAT.encode())
+    return root
+
+
+@pytest.mark.parametrize("output_format", ["jsonl", "csv"])
+def test_jobs_write_what_one_job_writes(command, many_files, output_format):
+    args = ["a.txt", "missing.txt", "b.txt", "c.txt", "-", "d.txt", "e.txt", "--reference", FRIDAY,
+            "--format", output_format]
+    stdin = "hoje\n".encode() * 1000
+    one = run(command, *args, "--jobs", "1", stdin=stdin, cwd=many_files)
+    assert one[0] == 1 and one[2].count("\n") > 10
+    assert len(parse(one[1], output_format)) > 5000
+    for jobs in ("2", "3", "8"):
+        assert run(command, *args, "--jobs", jobs, stdin=stdin, cwd=many_files) == one, jobs
+    # The default, the number of cores, is one of those too.
+    assert run(command, *args, stdin=stdin, cwd=many_files) == one
+
+
+@pytest.mark.parametrize(("value", "message"), [
+    ("0", "argument --jobs: '0' is not a count of 1 or more"),
+    ("-2", "argument --jobs: expected one argument"),
+    ("two", "argument --jobs: 'two' is not a count of 1 or more"),
+])
+def test_jobs_is_a_count(command, value, message):
+    status, _, err = run(command, f"--jobs={value}" if value.startswith("-") else "--jobs", *(
+        [] if value.startswith("-") else [value]))
+    assert status == 2 and message.split(":")[0] in err, err
+
+
+def tree(root):
+    """A tree of text files, a binary one and links, each with its own phrase."""
+    files = {
+        "b.txt": "hoje",
+        "a/z.txt": "ontem",
+        "a/b/c.txt": "amanhã",
+        "a/m.md": "em 3 dias",
+        "C.txt": "anteontem",  # upper case sorts first
+        "late-nul.txt": "depois de amanhã\n" + "x" * 9000 + "\0",  # past the first 8 KiB: text
+    }
+    for name, text in files.items():
+        (root / name).parent.mkdir(parents=True, exist_ok=True)
+        (root / name).write_text(text, encoding="utf-8")
+    (root / "image.png").write_bytes(b"PNG\0\0\nhoje")
+    (root / "link-to-a").symlink_to(root / "a")
+    (root / "link-to-b.txt").symlink_to(root / "b.txt")
+    (root / "empty").mkdir()
+
+
+WALKED = ["C.txt", "a/b/c.txt", "a/m.md", "a/z.txt", "b.txt", "late-nul.txt", "link-to-b.txt"]
+WALKED_TEXTS = ["anteontem", "amanhã", "em 3 dias", "ontem", "hoje", "depois de amanhã", "hoje"]
+
+
+# (case, arguments, the file paths and texts of the records)
+RECURSIVE = [
+    ("a directory", ["-r", "tree"], [(f"tree/{n}", t) for n, t in zip(WALKED, WALKED_TEXTS)]),
+    ("a trailing slash", ["--recursive", "tree/"], [(f"tree/{n}", t) for n, t in zip(WALKED, WALKED_TEXTS)]),
+    ("a subdirectory and a file", ["-r", "./tree/a/b", "tree/b.txt"],
+     [("./tree/a/b/c.txt", "amanhã"), ("tree/b.txt", "hoje")]),
+    # Named, a binary file is read as any other.
+    ("a binary file named", ["-r", "tree/image.png"], [("tree/image.png", "hoje")]),
+    ("an empty directory", ["-r", "tree/empty"], []),
+]
+
+
+@pytest.mark.parametrize(("args", "records"), [c[1:] for c in RECURSIVE], ids=[c[0] for c in RECURSIVE])
+def test_recursive_walks_directories_in_name_order(command, tmp_path, args, records):
+    (tmp_path / "tree").mkdir()
+    tree(tmp_path / "tree")
+    for jobs in ("1", "3"):
+        status, out, err = run(command, "--reference", FRIDAY, "--jobs", jobs, *args, cwd=tmp_path)
+        assert (status, err) == (0, "")
+        assert [(r[0], r[4]) for r in parse(out, "jsonl")] == records
+
+
+def test_recursive_leaves_out_the_output(command, tmp_path):
+    (tmp_path / "tree").mkdir()
+    tree(tmp_path / "tree")
+    # The shell makes the output before the walk reaches it.
+    done = subprocess.run(["bash", "-c", f'"$0" -r tree --reference {FRIDAY} > tree/days.jsonl', command],
+                          cwd=tmp_path, capture_output=True, text=True, timeout=60, check=False)
+    assert (done.returncode, done.stderr) == (0, "")
+    found = parse((tmp_path / "tree" / "days.jsonl").read_text(encoding="utf-8"), "jsonl")
+    assert [r[0] for r in found] == [f"tree/{n}" for n in WALKED]
+
+
+def test_recursive_reports_a_directory_it_cannot_read_and_goes_on(command, tmp_path):
+    closed = tmp_path / "tree" / "a" / "closed"
+    closed.mkdir(parents=True)
+    (closed / "x.txt").write_text("hoje")
+    (tmp_path / "tree" / "b.txt").write_text("ontem")
+    closed.chmod(0)
+    try:
+        if os.access(closed, os.R_OK):
+            pytest.skip("running as root: no directory is closed")
+        status, out, err = run(command, "-r", "tree", "--reference", FRIDAY, cwd=tmp_path)
+    finally:
+        closed.chmod(0o755)
+    assert (status, err) == (1, "datafala-find: tree/a/closed: Permission denied\n")
+    assert [r[0] for r in parse(out, "jsonl")] == ["tree/b.txt"]
+
+
+def test_without_recursive_a_directory_is_an_error(command, tmp_path):
+    (tmp_path / "tree").mkdir()
+    tree(tmp_path / "tree")
+    assert run(command, "tree", "tree/b.txt", "--reference", FRIDAY, cwd=tmp_path)[::2] == (
+        1, "datafala-find: tree: Is a directory\n")
+
+
+# Runs its arguments and prints their peak resident set, in KiB. A process
+# started from this one would count this one's at the start (the kernel
+# keeps the high-water mark of the process it was forked from), so the run
+# starts from a small interpreter of its own.
+PEAK_RSS = """
+import os, subprocess, sys
+with subprocess.Popen(sys.argv[1:], stdout=subprocess.DEVNULL) as p:
+    _, status, usage = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+print(p.returncode, usage.ru_maxrss)
+"""
+
+
+def peak_rss(command, *args, cwd):
+    """The peak resident set of one run, in bytes, its workers included."""
+    done = subprocess.run([sys.executable, "-c", PEAK_RSS, command, *args], cwd=cwd, capture_output=True,
+                          text=True, timeout=120, check=True)
+    status, kib = map(int, done.stdout.split())
+    assert (status, done.stderr) == (0, "")
+    return kib * 1024
+
+
+@pytest.mark.parametrize("jobs", ["1", "2"])
+def test_a_long_line_takes_less_memory_than_its_size(command, tmp_path, jobs):
+    # About 35 MB in one line, with accents and an emoji, so that Python
+    # holds it in four bytes a character: read whole, it took eight times its
+    # size; in pieces, the memory of a few pieces, however long the line.
+    line = paragraphs(1, seed=3, long_every=800_000).replace(".\n", ". ") + "\n"
+    (tmp_path / "line.txt").write_text(line, encoding="utf-8")
+    (tmp_path / "small.txt").write_text("hoje\n", encoding="utf-8")
+    size = len(line.encode())
+    assert size > 30_000_000
+    base = peak_rss(command, "small.txt", "--jobs", jobs, cwd=tmp_path)
+    peak = peak_rss(command, "line.txt", "--jobs", jobs, cwd=tmp_path)
+    assert peak - base < size, (peak - base) / size
+
+
+# (case, the text of a line longer than a chunk, options): each is found as
+# in the whole line, across the cuts between pieces.
+LONG_LINES = [
+    ("words", paragraphs(1, seed=5, long_every=200_000).replace(".\n", ". ").rstrip("\n"), []),
+    # No space to cut at: pieces end between characters of two, three and
+    # four bytes.
+    ("no space", "ação—hoje·amanhã👩‍💻" * 300_000, []),
+    ("no space, inside words", "ação—hoje·amanhã👩‍💻" * 300_000, ["--no-whole-words"]),
+    # Tabs between the words, cut at a tab.
+    ("tabs", "em\t3\tdias\tpróxima\tsexta,\t" * 400_000, []),
+]
+
+
+@pytest.mark.parametrize(("text", "options"), [c[1:] for c in LONG_LINES], ids=[c[0] for c in LONG_LINES])
+def test_a_long_line_is_read_in_pieces_as_a_whole(command, tmp_path, text, options):
+    import datafala_spans
+
+    assert len(text.encode()) > 8 << 20
+    (tmp_path / "big.txt").write_text(text + "\nhoje\n", encoding="utf-8")
+    status, out, err = run(command, "big.txt", "--reference", FRIDAY, *options, cwd=tmp_path)
+    assert (status, err) == (0, "")
+    found = [(r[1], r[2], r[4]) for r in parse(out, "jsonl")]
+    whole = datafala_spans.find_all(text, "pt-BR", whole_words=not options)
+    assert len(whole) > 1000
+    assert found == [(1, s.start, s.text) for s in whole] + [(2, 0, "hoje")]
+
+
+def test_a_long_line_with_invalid_bytes_is_reported_once(command, tmp_path):
+    piece = ("hoje " * 300_000).encode()  # 1.5 MB
+    data = piece * 3 + b"\xff " + piece * 2 + b"\xfe " + piece + b"\nontem\n"
+    (tmp_path / "big.txt").write_bytes(data)
+    status, out, err = run(command, "big.txt", "--reference", FRIDAY, cwd=tmp_path)
+    bad = len(piece) * 3
+    assert (status, err) == (1, f"datafala-find: big.txt: invalid UTF-8 at line 1, byte offset {bad} "
+                                f"({bad} in the file)\n")
+    found = parse(out, "jsonl")
+    # Only the pieces that hold a bad byte are left out.
+    assert found[-1][:5] == ["big.txt", 2, 0, 5, "ontem"]
+    assert 0 < len(found) - 1 < data.count(b"hoje")

@@ -2,16 +2,22 @@
 
     datafala-find [FILE ...] [--reference YYYY-MM-DD] [--grammar {everyday,exact}]
                   [--format {jsonl,csv}] [--output FILE] [--no-whole-words]
-                  [--encoding NAME] [--errors {strict,replace}] [--version]
+                  [--encoding NAME] [--errors {strict,replace}] [-r] [--jobs N]
+                  [--version]
 
 Reads each FILE (standard input when there is none, or for "-") as UTF-8
 (a byte-order mark skipped) or as --encoding says; a line that does not
 decode is reported and left out, and the others are read (--errors replace
 reads its bad bytes as U+FFFD instead). An output that is one of the inputs
 is refused, and the file left alone. With no argument on a terminal, prints
-the usage. Finds its phrases with datafala_spans.find_all and writes one record per
+the usage. With -r, a directory is read as the files under it, in the order
+of their names (links to directories not followed), and a file among them
+whose first 8 KiB hold a NUL byte is left out as binary, as is the output.
+Finds its phrases with datafala_spans.find_all and writes one record per
 phrase, in JSON Lines (the default) or CSV with a header row, always UTF-8.
-The fields, in this order:
+--jobs N scans N chunks at once in worker processes (default: the cores
+this process may use); the records are written in the order of the files
+and of their text, the same whatever N. The fields, in this order:
 
     file   the path as given, "-" for standard input
     line   the line of the phrase's first character, from 1 (lines end at
@@ -26,18 +32,27 @@ The fields, in this order:
     kind   Span.kind
     date   Span.relative_to(reference) as YYYY-MM-DD; JSON null or an empty
            CSV cell for an occurrence the month lacks
+    last   the last day of what the phrase names, Span.period_relative_to's
+           second day (date itself for a single day), null where date is
+    grain  Span.grain: day, week, weekend, month, quarter, semester, year
+           or range
 
 Chunks: a file is scanned in chunks so that memory stays bounded however
 large it is. A chunk ends after an empty line once it holds 1 MiB; when
-4 MiB hold no empty line, after the last line break; never inside a line, so
-a single line is read whole, however long. Each chunk is scanned on its own:
-a phrase that straddles a chunk boundary (across an empty line, or across a
-line break of a paragraph longer than 4 MiB) is not found as one, and the
-context rules of the everyday grammar do not look across the boundary.
+4 MiB hold no empty line, after the last line break; when 1 MiB holds no line
+break at all, after its last space or tab of the last quarter (else at a
+character boundary). Each chunk is scanned on its own: a phrase that straddles a chunk
+boundary (across an empty line, or across a line break of a paragraph longer
+than 4 MiB) is not found as one, and the context rules of the everyday
+grammar do not look across the boundary. The pieces of a line longer than
+1 MiB are the exception: each piece is scanned with the 64 KiB before it and after it
+(OVERLAP_BYTES), and keeps the phrases that start in it, so that a phrase of
+up to 64 KiB is found across a cut as in the whole line. Its invalid bytes
+leave out only their piece, and the line is reported once.
 
 Exit status: 0 when every file was read (whether or not phrases were found);
 1 when a file could not be opened or read, was not UTF-8, or held a phrase
-whose date falls outside the years 1 to 9999 (each reported on standard
+whose date (or last day) falls outside the years 1 to 9999 (each reported on standard
 error, "datafala-find: FILE: ...", and the run goes on: with the next file
 after an unreadable one, with the next phrase after a date out of range), or
 when the output could not be written; 2 for a usage error (an unknown
@@ -53,23 +68,28 @@ run is.
 
 import argparse
 import codecs
+import collections
+import concurrent.futures
 import csv
 import datetime
 import errno
 import importlib.metadata
+import io
 import json
+import multiprocessing
 import os
 import re
+import signal
 import stat
 import sys
 import time
 from collections.abc import Callable, Iterator, Sequence
-from typing import BinaryIO, Literal, NoReturn, TextIO
+from typing import BinaryIO, Literal, NamedTuple, NoReturn, TextIO, TypeAlias
 
 import datafala_spans
 
 PROG = "datafala-find"
-FIELDS = ("file", "line", "start", "end", "text", "kind", "date")
+FIELDS = ("file", "line", "start", "end", "text", "kind", "date", "last", "grain")
 STDIN = "-"
 
 EXIT_INPUT = 1
@@ -80,15 +100,18 @@ EXIT_BROKEN_PIPE = 141
 # See the module docstring.
 CHUNK_BYTES = 1 << 20
 MAX_CHUNK_BYTES = 4 << 20
+# The context read on each side of a piece of a long line: longer than any
+# phrase but one with thousands of spaces between its words.
+OVERLAP_BYTES = 64 << 10
 READ_BYTES = 1 << 20
 PROGRESS_MIN_BYTES = 16_000_000
 PROGRESS_INTERVAL = 0.2
 
 BOM = b"\xef\xbb\xbf"
+# A file met in a walk is skipped as binary when a NUL byte is among these.
+BINARY_PROBE_BYTES = 8192
 
 ISO_DATE = re.compile(r"\d{4}-\d{2}-\d{2}", re.ASCII)
-
-Record = tuple[str, int, int, int, str, str, datetime.date | None]
 
 
 class InputError(Exception):
@@ -133,8 +156,31 @@ def _end_of_last(data: bytearray, needle: bytes, start: int) -> int:
     return at + len(needle) if at >= 0 else 0
 
 
+def _piece_end(data: bytearray) -> int:
+    """Where to cut a line that holds no line break: after its last space or
+    tab in the last quarter, so that the next piece starts a word; else before
+    the last character, which may not be whole."""
+    floor = len(data) - len(data) // 4
+    cut = max(data.rfind(b" ", floor), data.rfind(b"\t", floor))
+    if cut >= 0:
+        return cut + 1
+    return _character_start(data, len(data) - 1, -1)
+
+
+def _character_start(data: bytes | bytearray, at: int, step: int) -> int:
+    """`at`, moved by `step` (1 or -1) past at most three UTF-8 continuation
+    bytes, so that data[:at] and data[at:] hold no cut character. Harmless in
+    a single-byte encoding."""
+    for _ in range(3):
+        if 0 < at < len(data) and 0x80 <= data[at] < 0xC0:
+            at += step
+    return at
+
+
 def chunks(stream: BinaryIO, on_read: Callable[[int], None]) -> Iterator[bytes]:
-    """The stream's bytes, cut at line boundaries as the module docstring says."""
+    """The stream's bytes, cut as the module docstring says: at line
+    boundaries, but for a line too long for a chunk, which is cut into pieces
+    (and only such a piece ends with no line feed, the file's end aside)."""
     pending = bytearray()
     searched = 0  # pending[:searched] has been searched for cut positions
     after_empty_line = after_line = 0  # the last cut positions found, 0 for none
@@ -156,7 +202,11 @@ def chunks(stream: BinaryIO, on_read: Callable[[int], None]) -> Iterator[bytes]:
                                _end_of_last(pending, b"\n\r\n", max(searched - 2, 0)))
         after_line = max(after_line, _end_of_last(pending, b"\n", searched))
         searched = len(pending)
-        cut = after_empty_line or (after_line if len(pending) >= MAX_CHUNK_BYTES else 0)
+        cut = after_empty_line
+        if not cut and not after_line:
+            cut = _piece_end(pending)
+        elif not cut and len(pending) >= MAX_CHUNK_BYTES:
+            cut = after_line
         if cut:
             yield bytes(pending[:cut])
             del pending[:cut]
@@ -165,10 +215,45 @@ def chunks(stream: BinaryIO, on_read: Callable[[int], None]) -> Iterator[bytes]:
         yield bytes(pending)
 
 
-def decode(chunk: bytes, first_line: int, offset: int, encoding: str, errors: str) -> tuple[str, list[str]]:
-    """The chunk as text, and a message for each line that does not decode:
-    such a line is left out (its line break kept, so that the lines after it
-    keep their numbers), and the others are read as usual."""
+class Settings(NamedTuple):
+    """What a scan needs besides its bytes; the same for every job of a run."""
+    reference: datetime.date
+    grammar: Literal["everyday", "exact"]
+    whole_words: bool
+    encoding: str
+    errors: str
+    csv: bool
+
+
+class Job(NamedTuple):
+    """Bytes to scan, and where they stand: `data` is the text whose records
+    are written, `before` and `after` are context around it, read but not
+    reported (both empty but for the pieces of a long line and the bytes
+    next to them)."""
+    name: str
+    data: bytes
+    line: int  # of data's first byte
+    offset: int  # in the file, of data's first byte
+    column: int = 0  # of data's first character, in its line
+    line_offset: int = 0  # of data's first byte, in bytes from the start of its line
+    before: bytes = b""
+    after: bytes = b""
+
+
+class Result(NamedTuple):
+    name: str
+    records: bytes  # the job's records, JSON Lines or CSV rows in UTF-8
+    # (line, message): the messages the job's file gets, each after ": " or
+    # ":" as it starts; a line that does not decode is given by its number.
+    problems: list[tuple[int | None, str]]
+
+
+def decode(chunk: bytes, first_line: int, offset: int, encoding: str, errors: str,
+           line_offset: int = 0) -> tuple[str, list[tuple[int, str]]]:
+    """The chunk as text, and (line, message) for each line that does not
+    decode: such a line is left out (its line break kept, so that the lines
+    after it keep their numbers), and the others are read as usual. The
+    chunk's first line starts `line_offset` bytes before the chunk does."""
     try:
         return chunk.decode(encoding, errors), []
     except UnicodeDecodeError:
@@ -180,69 +265,221 @@ def decode(chunk: bytes, first_line: int, offset: int, encoding: str, errors: st
         except UnicodeDecodeError as error:
             lines.append("\n" if line.endswith(b"\n") else "")
             name = "UTF-8" if encoding == "utf-8" else encoding
-            problems.append(f"invalid {name} at line {number}, byte offset {error.start} "
-                            f"({offset + start + error.start} in the file)")
+            in_line = error.start + (line_offset if start == 0 else 0)
+            problems.append((number, f"invalid {name} at line {number}, byte offset {in_line} "
+                                     f"({offset + start + error.start} in the file)"))
         start += len(line)
     return "".join(lines), problems
 
 
-def spans_by_line(text: str, first_line: int,
-                  spans: list[datafala_spans.Span]) -> Iterator[tuple[int, int, datafala_spans.Span]]:
-    """(line, column, span) of each span of a chunk whose first line is first_line."""
-    line, line_start, position = first_line, 0, 0
+def decode_context(data: bytes, encoding: str, keep_end: bool) -> str:
+    """Context bytes as text, up to (keep_end: from) the first (the last) byte
+    that does not decode: context is only looked at."""
+    while True:
+        try:
+            return data.decode(encoding, "replace" if encoding != "utf-8" else "strict")
+        except UnicodeDecodeError as error:
+            data = data[error.end:] if keep_end else data[:error.start]
+
+
+def _iso(day: datetime.date | None, csv_cell: bool) -> str:
+    if day is None:
+        return "" if csv_cell else "null"
+    return day.isoformat() if csv_cell else f'"{day.isoformat()}"'
+
+
+def scan(settings: Settings, job: Job) -> Result:
+    """The records of one job: its text scanned with its context, and the
+    phrases that start in the text itself kept."""
+    whole, invalid = decode(job.data, job.line, job.offset, settings.encoding, settings.errors,
+                            job.line_offset)
+    problems: list[tuple[int | None, str]] = [(line, f": {message}") for line, message in invalid]
+    own_start, own_end = 0, len(whole)
+    if job.before or job.after:
+        before = decode_context(job.before, settings.encoding, keep_end=True)
+        own_start, own_end = len(before), len(before) + len(whole)
+        whole = before + whole + decode_context(job.after, settings.encoding, keep_end=False)
+        del before
+    spans = datafala_spans.find_all(whole, "pt-BR", whole_words=settings.whole_words,
+                                    grammar=settings.grammar)
+    reference = settings.reference
+    lines: list[str] = []
+    rows: list[tuple[str | int, ...]] = []
+    quote = json.encoder.encode_basestring
+    if settings.csv:
+        file = job.name
+    else:
+        file_head = f'{{"file": {quote(job.name)}, "line": '
+        quoted: dict[str, str] = {}  # a phrase's text as a JSON string
+        tails: dict[tuple[str, tuple[datetime.date, datetime.date] | None, str], str] = {}  # the fields after "text", by what they are made of
+    count = whole.count
+    rfind = whole.rfind
+    line, position = job.line, own_start
+    line_start = own_start - job.column  # where the first line starts, before `whole` for a piece
     for span in spans:
-        breaks = text.count("\n", position, span.start)
+        start = span.start
+        if start < own_start:
+            continue
+        if start >= own_end:
+            break
+        breaks = count("\n", position, start)
         if breaks:
             line += breaks
-            line_start = text.rfind("\n", position, span.start) + 1
-        position = span.start
-        yield line, span.start - line_start, span
+            line_start = rfind("\n", position, start) + 1
+        position = start
+        column = start - line_start
+        phrase = span.text
+        try:
+            period = span.period_relative_to(reference)
+        except OverflowError:
+            problems.append((None, f":{line}: {phrase!r} names a day outside the years 1 to 9999 "
+                                   f"(against {reference.isoformat()})"))
+            continue
+        kind, grain = span.kind, span.grain
+        first, last = period if period is not None else (None, None)
+        if settings.csv:
+            rows.append((file, line, column, column + span.end - start, phrase, kind,
+                    _iso(first, True), _iso(last, True), grain))
+            continue
+        text_field = quoted.get(phrase)
+        if text_field is None:
+            text_field = quoted[phrase] = quote(phrase)
+        key = (kind, period, grain)
+        tail = tails.get(key)
+        if tail is None:
+            tail = tails[key] = (f', "kind": "{kind}", "date": {_iso(first, False)}, '
+                                 f'"last": {_iso(last, False)}, "grain": "{grain}"}}\n')
+        lines.append(f'{file_head}{line}, "start": {column}, "end": {column + span.end - start}, '
+               f'"text": {text_field}{tail}')
+    if settings.csv:
+        out = io.StringIO(newline="")
+        csv.writer(out, lineterminator="\n").writerows(rows)
+        text_out = out.getvalue()
+    else:
+        text_out = "".join(lines)
+    # A file name that is no UTF-8 is written back as the bytes it was.
+    records = text_out.encode("utf-8", "surrogateescape")
+    return Result(job.name, records, problems)
+
+
+def jobs_of(name: str, stream: BinaryIO, encoding: str, on_read: Callable[[int], None],
+            binary_skipped: bool) -> Iterator[Job]:
+    """The jobs of one file, in order. A piece of a long line waits for the
+    next chunk, whose first bytes are its context after; the chunk after a
+    piece gets the piece's last bytes as its context before. With
+    binary_skipped, a file whose first bytes hold a NUL gives none."""
+    line, offset = 1, 0
+    column = line_offset = 0  # where the next chunk starts in its line
+    held: Job | None = None  # a piece, waiting for its context after
+    previous = b""  # the last chunk, when it was a piece
+    for chunk in chunks(stream, on_read):
+        if offset == 0:
+            if binary_skipped and b"\0" in chunk[:BINARY_PROBE_BYTES]:
+                return
+            if encoding == "utf-8" and chunk.startswith(BOM):
+                # A byte-order mark is no character of the first line.
+                chunk, offset = chunk[len(BOM):], len(BOM)
+        if held is not None:
+            yield held._replace(after=chunk[:_character_start(chunk, min(OVERLAP_BYTES, len(chunk)), -1)])
+            held = None
+        before = b""
+        if previous:
+            before = previous[_character_start(previous, max(len(previous) - OVERLAP_BYTES, 0), 1):]
+        job = Job(name, chunk, line, offset, column, line_offset, before)
+        if chunk.endswith(b"\n"):
+            yield job
+            column = line_offset = 0
+            previous = b""
+        else:
+            # A piece of a line (or the file's last bytes, which go out as
+            # they are when no chunk follows).
+            held = job
+            column += len(chunk.decode(encoding, "replace"))
+            line_offset += len(chunk)
+            previous = chunk
+        line += chunk.count(b"\n")
+        offset += len(chunk)
+    if held is not None:
+        yield held
+
+
+def walk(top: str, on_error: Callable[[str, OSError], None]) -> Iterator[str]:
+    """The files under a directory, depth first, each directory's entries in
+    the order of their names; links to directories are not followed."""
+    try:
+        with os.scandir(top) as listing:
+            entries = sorted(listing, key=lambda entry: entry.name)
+    except OSError as error:
+        on_error(top, error)
+        return
+    for entry in entries:
+        path = os.path.join(top, entry.name)
+        try:
+            if entry.is_dir(follow_symlinks=False):
+                yield from walk(path, on_error)
+            elif entry.is_file():
+                yield path
+        except OSError as error:
+            on_error(path, error)
+
+
+def _worker_start(settings: Settings) -> None:
+    global _worker_settings
+    # Ctrl-C is the main process's to handle: it reaches every process of
+    # the terminal's group.
+    signal.signal(signal.SIGINT, signal.SIG_IGN)
+    _worker_settings = settings
+
+
+def _worker_scan(job: Job) -> Result:
+    return scan(_worker_settings, job)
+
+
+_worker_settings: Settings
+
+
+# What waits to be written: a message, a job not sent to a process (the
+# only one), a job sent, or its result.
+Pending: TypeAlias = "str | Job | concurrent.futures.Future[Result] | Result"
 
 
 class Finder:
-    """Scans files and writes their records; remembers whether any failed."""
+    """Scans files and writes their records, in the order of the files and of
+    their bytes whatever the number of jobs; remembers whether any failed."""
 
-    def __init__(self, options: argparse.Namespace, write: Callable[[Record], None],
-                 progress: Progress) -> None:
-        self.reference: datetime.date = options.reference
-        self.grammar: Literal["everyday", "exact"] = "exact" if options.grammar == "exact" else "everyday"
-        self.whole_words: bool = options.whole_words
-        self.encoding: str = options.encoding
-        self.errors: str = options.errors
-        self.write = write
+    def __init__(self, options: argparse.Namespace, out: BinaryIO, progress: Progress) -> None:
+        self.settings = Settings(options.reference, "exact" if options.grammar == "exact" else "everyday",
+                                 options.whole_words, options.encoding, options.errors,
+                                 options.format == "csv")
+        self.jobs: int = options.jobs
+        self.recursive: bool = options.recursive
+        self.skipped: os.stat_result | None = None  # the output, when it is a file a walk may find
+        self.out = out
         self.progress = progress
         self.failed = False
+        self.pool: concurrent.futures.Executor | None = None
 
     def complain(self, message: str) -> None:
         self.failed = True
         self.progress.clear()
         complain(message)
 
-    def scan(self, name: str, where: str, stream: BinaryIO) -> None:
-        """Writes the records of one file; InputError where it cannot be read on."""
-        line = 1
-        offset = 0
-        for chunk in chunks(stream, self.progress.advance):
-            if offset == 0 and self.encoding == "utf-8" and chunk.startswith(BOM):
-                # A byte-order mark is no character of the first line.
-                chunk, offset = chunk[len(BOM):], len(BOM)
-            text, problems = decode(chunk, line, offset, self.encoding, self.errors)
-            for problem in problems:
-                self.complain(f"{where}: {problem}")
-            spans = datafala_spans.find_all(text, "pt-BR", whole_words=self.whole_words,
-                                            grammar=self.grammar)
-            for span_line, column, span in spans_by_line(text, line, spans):
-                try:
-                    date = span.relative_to(self.reference)
-                except OverflowError:
-                    self.complain(f"{where}:{span_line}: {span.text!r} names a day outside "
-                                  f"the years 1 to 9999 (against {self.reference.isoformat()})")
-                    continue
-                self.write((name, span_line, column, column + span.end - span.start, span.text, span.kind, date))
-            line += chunk.count(b"\n")
-            offset += len(chunk)
+    def items(self, names: Sequence[str]) -> Iterator[Job | str]:
+        """The jobs of every file, and the message of each file that cannot
+        be read, in order."""
+        for name in names:
+            if self.recursive and name != STDIN and os.path.isdir(name):
+                problems: list[str] = []
+                for path in walk(name, lambda path, error: problems.append(
+                        f"{path}: {error.strerror or error}")):
+                    yield from problems
+                    problems.clear()
+                    yield from self.file_items(path, walked=True)
+                yield from problems
+            else:
+                yield from self.file_items(name, walked=False)
 
-    def scan_path(self, name: str) -> None:
+    def file_items(self, name: str, walked: bool) -> Iterator[Job | str]:
         where = "standard input" if name == STDIN else name
         try:
             # Only opening and reading are this file's errors: a write that
@@ -251,43 +488,74 @@ class Finder:
                 raise OSError(errno.EBADF, "closed")
             stream = sys.stdin.buffer if name == STDIN else open(name, "rb")
         except OSError as error:
-            self.complain(f"{where}: {error.strerror or error}")
+            yield f"{where}: {error.strerror or error}"
             return
         try:
-            self.scan(name, where, stream)
+            if walked and self.skipped is not None and same_file(os.fstat(stream.fileno()), self.skipped):
+                return
+            yield from jobs_of(name, stream, self.settings.encoding, self.progress.advance, walked)
         except InputError as error:
-            self.complain(f"{where}: {error}")
+            yield f"{where}: {error}"
         finally:
             if name != STDIN:
                 stream.close()
 
+    def run(self, names: Sequence[str]) -> None:
+        """Writes the records of every file. Up to twice as many jobs as
+        processes are in flight; the processes start with the second job, so
+        that a small input costs no start-up."""
+        in_flight: collections.deque[Pending] = collections.deque()
+        first: Job | None = None  # the first job, until a second one comes
+        try:
+            for item in self.items(names):
+                if isinstance(item, str):
+                    in_flight.append(item)
+                elif self.jobs == 1:
+                    in_flight.append(scan(self.settings, item))
+                elif self.pool is None and first is None:
+                    first = item
+                    in_flight.append(item)
+                else:
+                    if self.pool is None:
+                        assert first is not None
+                        self.pool = self.start_pool()
+                        in_flight[in_flight.index(first)] = self.pool.submit(_worker_scan, first)
+                    in_flight.append(self.pool.submit(_worker_scan, item))
+                while len(in_flight) > 2 * self.jobs and not isinstance(in_flight[0], Job):
+                    self.emit(in_flight.popleft())
+            while in_flight:
+                self.emit(in_flight.popleft())
+        finally:
+            if self.pool is not None:
+                self.pool.shutdown(wait=False, cancel_futures=True)
 
-def json_lines(out: TextIO) -> Callable[[Record], None]:
-    # What json.dumps(..., ensure_ascii=False) writes for the record's dict,
-    # put together by hand: dumps builds an encoder per call, which took
-    # most of the run on a text dense with phrases.
-    quote = json.encoder.encode_basestring
-    quoted_file = ("", "")
+    def start_pool(self) -> concurrent.futures.Executor:
+        # Forked workers have the module loaded already; elsewhere they import it.
+        methods = multiprocessing.get_all_start_methods()
+        context = multiprocessing.get_context("fork" if "fork" in methods else None)
+        return concurrent.futures.ProcessPoolExecutor(self.jobs, mp_context=context, initializer=_worker_start,
+                                                      initargs=(self.settings,))
 
-    def write(record: Record) -> None:
-        nonlocal quoted_file
-        file, line, start, end, text, kind, date = record
-        if quoted_file[0] != file:
-            quoted_file = (file, quote(file))
-        iso = "null" if date is None else f'"{date.isoformat()}"'
-        out.write(f'{{"file": {quoted_file[1]}, "line": {line}, "start": {start}, "end": {end}, '
-                  f'"text": {quote(text)}, "kind": "{kind}", "date": {iso}}}\n')
-    return write
+    def emit(self, item: "Pending") -> None:
+        if isinstance(item, str):
+            self.complain(item)
+            return
+        if isinstance(item, Job):  # the only job of the run
+            result = scan(self.settings, item)
+        else:
+            result = item.result() if isinstance(item, concurrent.futures.Future) else item
+        name = result.name
+        where = "standard input" if name == STDIN else name
+        for line, message in result.problems:
+            if line is not None and (name, line) == self.last_bad_line:
+                continue  # another piece of a long line already reported
+            if line is not None:
+                self.last_bad_line = (name, line)
+            self.complain(f"{where}{message}")
+        if result.records:
+            self.out.write(result.records)
 
-
-def csv_rows(out: TextIO) -> Callable[[Record], None]:
-    writer = csv.writer(out, lineterminator="\n")
-    writer.writerow(FIELDS)
-
-    def write(record: Record) -> None:
-        date = record[-1]
-        writer.writerow((*record[:-1], "" if date is None else date.isoformat()))
-    return write
+    last_bad_line: tuple[str, int] | None = None
 
 
 def complain(message: str) -> None:
@@ -300,15 +568,24 @@ def same_file(a: os.stat_result, b: os.stat_result) -> bool:
     return (a.st_dev, a.st_ino) == (b.st_dev, b.st_ino)
 
 
+def regular_file(fd_or_path: int | str) -> os.stat_result | None:
+    """The status of a regular file; None for anything else or none at all."""
+    try:
+        info = os.fstat(fd_or_path) if isinstance(fd_or_path, int) else os.stat(fd_or_path)
+    except (OSError, ValueError):
+        return None
+    return info if stat.S_ISREG(info.st_mode) else None
+
+
 def output_among_inputs(files: Sequence[str], output: str | None) -> str | None:
     """The input that the output would overwrite, by device and inode: the
     --output file, or a regular file that standard output points to."""
     try:
-        target = os.fstat(sys.stdout.fileno()) if output is None else os.stat(output)
-    except (OSError, ValueError, AttributeError):
-        return None  # a new file, or no standard output: nothing to lose
-    if not stat.S_ISREG(target.st_mode):
-        return None
+        target = regular_file(sys.stdout.fileno() if output is None else output)
+    except (ValueError, AttributeError):
+        return None  # no standard output
+    if target is None:
+        return None  # a new file, or no file: nothing to lose
     for name in files:
         try:
             info = os.fstat(sys.stdin.fileno()) if name == STDIN else os.stat(name)
@@ -355,8 +632,27 @@ def parser() -> argparse.ArgumentParser:
     p.add_argument("--errors", choices=("strict", "replace"), default="strict",
                    help="strict: report a line that does not decode and leave it out; replace: "
                         "read its bad bytes as U+FFFD (default: strict)")
+    p.add_argument("-r", "--recursive", action="store_true",
+                   help="read the files under each directory named, in the order of their names, "
+                        "binary files (a NUL byte in their first 8 KiB) left out")
+    p.add_argument("--jobs", type=job_count, default=cpu_count(), metavar="N",
+                   help="processes that scan at once (default: the cores this process may use, "
+                        f"{cpu_count()} here); the records are the same whatever N")
     p.add_argument("--version", action="version", version=f"%(prog)s {version()}")
     return p
+
+
+def job_count(value: str) -> int:
+    if value.isdigit() and int(value) > 0:
+        return int(value)
+    raise argparse.ArgumentTypeError(f"{value!r} is not a count of 1 or more")
+
+
+def cpu_count() -> int:
+    count = getattr(os, "process_cpu_count", None)
+    if count is not None:
+        return count() or 1
+    return len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else os.cpu_count() or 1
 
 
 def version() -> str:
@@ -375,7 +671,7 @@ def known_size(name: str) -> int | None:
     return info.st_size if stat.S_ISREG(info.st_mode) else None
 
 
-def progress_for(files: Sequence[str], out: TextIO) -> Progress:
+def progress_for(files: Sequence[str], out: BinaryIO) -> Progress:
     if sys.stderr is None or not (sys.stderr.isatty() and not out.isatty()):
         return Progress(None, None)
     sizes = [known_size(name) for name in files]
@@ -393,7 +689,7 @@ def silence_stdout() -> None:
     os.close(null)
 
 
-def close(out: TextIO, to_stdout: bool) -> None:
+def close(out: BinaryIO, to_stdout: bool) -> None:
     try:
         out.close()
     except OSError:
@@ -426,20 +722,19 @@ def run(argv: Sequence[str] | None) -> int:
         complain(f"{out_name}: is also the input {overwritten}; nothing written")
         return EXIT_INPUT
     try:
-        # A stream of our own on standard output's descriptor: UTF-8 whatever
-        # the locale, and no newline translation, which the csv module wants.
-        # A file name that is no UTF-8 is written back as the bytes it was.
-        out = open(sys.stdout.fileno() if to_stdout else options.output, "w", encoding="utf-8",
-                   newline="", errors="surrogateescape", closefd=not to_stdout)
+        # A stream of our own on standard output's descriptor, of bytes: the
+        # records come as UTF-8, whatever the locale.
+        out = open(sys.stdout.fileno() if to_stdout else options.output, "wb", closefd=not to_stdout)
     except OSError as error:
         complain(f"{out_name}: {error.strerror or error}")
         return EXIT_INPUT
     progress = progress_for(options.files, out)
-    write = csv_rows(out) if options.format == "csv" else json_lines(out)
-    finder = Finder(options, write, progress)
+    finder = Finder(options, out, progress)
+    finder.skipped = regular_file(out.fileno())
     try:
-        for name in options.files:
-            finder.scan_path(name)
+        if options.format == "csv":
+            out.write(",".join(FIELDS).encode() + b"\n")
+        finder.run(options.files)
         progress.clear()
         out.close()
     except BrokenPipeError:
