@@ -299,7 +299,9 @@ template <class Part>
 PeriodResolution in_month(const MonthRef& ref, CalendarDate now, Part part) {
   if (ref.month == 0) {
     const YearMonthDay t = now.ymd();
-    return part(month_index(t.year, t.month) + ref.months_ahead);
+    PeriodResolution p = part(month_index(t.year, t.month) + ref.months_ahead);
+    if (ref.coming && p && *p && (*p)->last < now) return part(month_index(t.year, t.month) + ref.months_ahead + 1);
+    return p;
   }
   return first_not_ended(ref.year, now, [&](std::int32_t year) { return part(month_index(year, ref.month)); });
 }
@@ -510,7 +512,11 @@ std::string signed_count(std::uint64_t count, bool back) {
 }
 
 std::string month_ref(const MonthRef& m) {
-  if (m.month == 0) return signed_count(static_cast<std::uint64_t>(m.months_ahead < 0 ? -m.months_ahead : m.months_ahead), m.months_ahead < 0);
+  if (m.month == 0) {
+    return signed_count(static_cast<std::uint64_t>(m.months_ahead < 0 ? -m.months_ahead : m.months_ahead),
+                        m.months_ahead < 0) +
+           (m.coming ? " coming" : "");
+  }
   return month_label(static_cast<Month>(m.month - 1)) + std::string(" ") +
          optional_number(m.year, m.year != CalendarDay::kNoYear);
 }

@@ -154,6 +154,9 @@ struct MonthRef {
   std::int8_t months_ahead = 0;
   std::uint8_t month = 0;
   std::int32_t year = CalendarDay::kNoYear;
+  // The reference date's month, or the next where the part in question has
+  // ended ("no fim do mês", "no começo do mês" said on the 30th).
+  bool coming = false;
   friend bool operator==(MonthRef, MonthRef) = default;
 };
 

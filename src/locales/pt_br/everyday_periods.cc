@@ -25,8 +25,11 @@ Pos month_ref(const Text& t, Pos at, MonthRef& out) {
     return m;
   }
   std::uint8_t ahead = 0;
-  if (const Pos r = t.match(at, kRelativeMonths, &ahead)) {
-    out = MonthRef{static_cast<std::int8_t>(ahead), 0, CalendarDay::kNoYear};
+  std::size_t form = 0;
+  if (const Pos r = t.match(at, kRelativeMonths, &ahead, &form)) {
+    // "do mês" alone is the month under way, or the next where its part has
+    // passed; "deste mês" is this one.
+    out = MonthRef{static_cast<std::int8_t>(ahead), 0, CalendarDay::kNoYear, kRelativeMonths.folded(form) == "do mes"};
     return r;
   }
   return std::nullopt;
