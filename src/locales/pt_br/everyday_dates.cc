@@ -75,7 +75,7 @@ ParseResult<DayExpr> number_first(TextCursor& cursor, std::uint32_t /*openings*/
     // Numbers joined to what comes before them by a slash or an operator
     // are a path, a formula or a version: "3/4/5/6", "=10/3", "logs/10/3".
     if (pos > 0 && kFormulaMarks.find(t[pos - 1]) != std::string_view::npos) return backtrack();
-    if (word_before_in(t, pos, kVersionWords)) return backtrack();
+    if (word_before_in(t, pos, kVersionWords, true)) return backtrack();
     end = year_first(t, pos, date);
     if (!end) d = t.day_number(pos, day, false);
   } else if (ends_compound_number(t, pos)) {

@@ -77,11 +77,11 @@ Pos Text::month(Pos at, unsigned& month, bool linked) const {
   return end;
 }
 
-std::optional<WordBefore> word_before(const Text& t, std::size_t pos) {
+std::optional<WordBefore> word_before(const Text& t, std::size_t pos, bool across_lines) {
   std::size_t p = pos;
   while (p > 0) {
     const unsigned char b = t.byte(p - 1);
-    if (b == ' ' || b == '\t') {
+    if (b == ' ' || b == '\t' || (across_lines && (b == '\n' || b == '\r'))) {
       --p;
     } else if (b == 0xA0 && p >= 2 && t.byte(p - 2) == 0xC2) {
       p -= 2;
@@ -217,7 +217,8 @@ Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day) {
   if (digits_day && (t.is(at, '/') || t.is(at, '-') || t.is(at, '.'))) {
     const char mark = t[*at];
     std::uint64_t month = 0;
-    Pos end = t.digits(*at + 1, 2, month);
+    std::size_t month_digits = 0;
+    Pos end = t.digits(*at + 1, 2, month, &month_digits);
     // "23/set/2020", "2-Out": the month's abbreviation between the digits.
     const bool named = !end && mark != '.';
     if (named) {
@@ -236,6 +237,10 @@ Pos date_tail(const Text& t, Pos at, CalendarDay& out, bool digits_day) {
       if (n == 4) {
         year = static_cast<std::int32_t>(y);
       } else if (n == 2) {
+        // With full stops, a two-digit year only after a day and a month
+        // of two digits each ("20.02.14"): section numbers and versions
+        // ("18.2.13", "2.6.24") are mostly of other shapes.
+        if (mark == '.' && !(month_digits == 2 && *at >= 2 && t.digit(*at - 2))) return std::nullopt;
         year = two_digit_year(y);
       } else {
         return std::nullopt;

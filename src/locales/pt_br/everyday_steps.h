@@ -192,11 +192,13 @@ struct WordBefore {
   std::size_t start;
   std::size_t end;
 };
-std::optional<WordBefore> word_before(const Text& t, std::size_t pos);
+// With `across_lines`, line breaks are passed over too: the word that
+// names what a number is may end the line above ("Seção\n 18.12.10").
+std::optional<WordBefore> word_before(const Text& t, std::size_t pos, bool across_lines = false);
 
 template <class V, std::size_t N>
-bool word_before_in(const Text& t, std::size_t pos, const FoldedTable<V, N>& words) {
-  const std::optional<WordBefore> w = word_before(t, pos);
+bool word_before_in(const Text& t, std::size_t pos, const FoldedTable<V, N>& words, bool across_lines = false) {
+  const std::optional<WordBefore> w = word_before(t, pos, across_lines);
   return w && t.any(w->start, words) == w->end;
 }
 

@@ -257,7 +257,8 @@ inline constexpr std::string_view kScoreWordList[] = {"nota", "notas", "placar",
 
 // The words before numbers joined by marks that make them a version, not a
 // date: "versão 1.10.12".
-inline constexpr std::string_view kVersionWordList[] = {"versao", "version", "release", "v", "kernel", "build"};
+inline constexpr std::string_view kVersionWordList[] = {"versao", "version", "release", "v", "kernel", "build",
+                                                        "secao", "capitulo", "item", "patch", "figura", "tabela"};
 
 // The words that join two weekdays into a range: "de segunda a sexta".
 inline constexpr std::string_view kRangeLinkWords[] = {"a", "ate"};
