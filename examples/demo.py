@@ -38,6 +38,8 @@ REJECTED = ["ontem", "em 3 dias úteis"]
 
 CHAT = ("Oi! Amanhã não dá, mas na Sexta que vem ou dia 20/12 eu posso, tô aqui. Ontem falei com ele. "
         "Daqui a 3 dias ele volta. Te ligo na próxima segunda-feira.")
+PLANS = ("Semana que vem tem prova; no fim de semana eu descanso. As férias são de 10 a 15 de julho, "
+         "o relatório sai no segundo trimestre e a ceia de Natal é na casa da vó. No Carnaval eu viajo.")
 
 PARAGRAPH = (
     "Vamos nos ver amanhã e, se der, na próxima sexta; "
@@ -91,6 +93,13 @@ def main():
         for span in datafala_spans.find_all(CHAT, LOCALE, whole_words=whole_words, grammar=grammar):
             where = f"[{span.start}:{span.end}]"
             print(f"    {span.text!r:<{width}}{where:<10}{span.kind:<23}{show(span.relative_to(REFERENCE))}")
+
+    # Periods and holidays: a span's grain, and its first and last days.
+    print(f"\nPeriods and holidays, find_all over:\n    {PLANS}")
+    for span in datafala_spans.find_all(PLANS, LOCALE):
+        period = span.period_relative_to(REFERENCE)
+        days = "none" if period is None else f"{show(period[0])} .. {show(period[1])}"
+        print(f"    {span.text!r:<{width}}{span.grain:<9}{days}")
 
 
 if __name__ == "__main__":
