@@ -93,7 +93,7 @@ print(module.name)
 
 COMMAND_INPUT = "Aqui, até amanhã!\n"
 COMMAND_OUTPUT = ('{"file": "-", "line": 1, "start": 10, "end": 16, "text": "amanhã", "kind": "named_day", '
-                  '"date": "2024-03-16"}\n')
+                  '"date": "2024-03-16", "last": "2024-03-16", "grain": "day"}\n')
 
 TYPED_SCRIPT = """\
 import datetime
