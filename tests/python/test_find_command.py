@@ -669,6 +669,10 @@ def peak_rss(command, *args, cwd):
     return kib * 1024
 
 
+# Under a sanitizer freed memory is held back on purpose, and its shadow
+# grows with the heap: the figures would be the sanitizer's.
+@pytest.mark.skipif("ASAN_OPTIONS" in os.environ or os.environ.get("PYTHONMALLOC") == "malloc",
+                    reason="memory figures are the sanitizer's under ASan or PYTHONMALLOC=malloc")
 @pytest.mark.parametrize("jobs", ["1", "2"])
 def test_a_long_line_takes_less_memory_than_its_size(command, tmp_path, jobs):
     # About 35 MB in one line, with accents and an emoji, so that Python
