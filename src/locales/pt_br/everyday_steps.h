@@ -46,7 +46,6 @@ class Text {
   std::size_t size() const { return text_.size(); }
   char operator[](std::size_t i) const { return text_[i]; }
   unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(text_[i]); }
-  bool at_end(Pos at) const { return at && *at >= text_.size(); }
   // The byte at `at`, or 0 past the end (or for none).
   char peek(Pos at) const { return at && *at < text_.size() ? text_[*at] : '\0'; }
   bool is(Pos at, char c) const { return at && *at < text_.size() && text_[*at] == c; }
