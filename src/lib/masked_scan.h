@@ -32,8 +32,9 @@ enum class Attempt {
 // when the whole result must be dropped (a Cut, or a phrase that consumed
 // nothing).
 template <bool kWholeWords, class Expr, class TryAt, class Found>
-bool scan_candidates(std::string_view input, const PhraseStarts& starts, TryAt&& attempt, Found&& found) {
-  PhraseCandidates candidates(input, starts, kWholeWords);
+bool scan_candidates(std::string_view input, const PhraseStarts& starts, TryAt&& attempt, Found&& found,
+                     RefineMasks refine = nullptr) {
+  PhraseCandidates candidates(input, starts, kWholeWords, refine);
   Expr expr{};
   std::size_t iteration_start = 0;  // where the current search began
   std::size_t pos = 0;              // the next position to consider
@@ -65,10 +66,10 @@ bool scan_candidates(std::string_view input, const PhraseStarts& starts, TryAt&&
 // scan_candidates with or without whole words, each phrase handed to `sink`.
 template <class Expr, class TryAt>
 bool scan_into(std::string_view input, bool whole_words, const PhraseStarts& starts, TryAt&& attempt,
-               PhraseSinkOf<Expr>& sink) {
+               PhraseSinkOf<Expr>& sink, RefineMasks refine = nullptr) {
   const auto found = [&sink](std::size_t start, std::size_t end, const Expr& expr) { sink.found(start, end, expr); };
-  return whole_words ? scan_candidates<true, Expr>(input, starts, attempt, found)
-                     : scan_candidates<false, Expr>(input, starts, attempt, found);
+  return whole_words ? scan_candidates<true, Expr>(input, starts, attempt, found, refine)
+                     : scan_candidates<false, Expr>(input, starts, attempt, found, refine);
 }
 
 }  // namespace datafala::detail

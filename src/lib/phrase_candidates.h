@@ -19,10 +19,18 @@
 
 namespace datafala::detail {
 
+// A grammar's second stage over a batch of masks: clears the bits of the
+// candidates that it turns away, `count` masks of 64 positions from
+// `block_start`. It may only clear bits of positions where the grammar
+// would fail.
+using RefineMasks = void (*)(std::string_view text, std::size_t block_start, std::uint64_t* masks,
+                             std::size_t count);
+
 class PhraseCandidates {
  public:
-  PhraseCandidates(std::string_view text, const PhraseStarts& grammar, bool whole_words = false)
-      : text_(text), grammar_(grammar), whole_words_(whole_words) {}
+  PhraseCandidates(std::string_view text, const PhraseStarts& grammar, bool whole_words = false,
+                   RefineMasks refine = nullptr)
+      : text_(text), grammar_(grammar), whole_words_(whole_words), refine_(refine) {}
 
   // The first position >= pos whose bit a mask sets, or text.size() when
   // there is none. Positions must be asked for in increasing order for the
@@ -40,6 +48,7 @@ class PhraseCandidates {
           } else {
             grammar_.phrase_start_masks(text_, start, masks_, kBatch);
           }
+          if (refine_ != nullptr) refine_(text_, start, masks_, kBatch);
         }
         mask_ = masks_[(start - batch_) / kBlock];
       }
@@ -56,6 +65,7 @@ class PhraseCandidates {
   std::string_view text_;
   const PhraseStarts& grammar_;
   bool whole_words_;
+  RefineMasks refine_;
   std::size_t block_ = SIZE_MAX;  // the block whose mask is `mask_`
   std::uint64_t mask_ = 0;
   std::size_t batch_ = SIZE_MAX;  // the first block of `masks_`

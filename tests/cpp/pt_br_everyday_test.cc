@@ -1,6 +1,7 @@
 // The everyday pt-BR grammar: its example and negative tables, the fast
 // scan against the plain one, the skipping of rules by the opening walk,
 // folding, and the resolution of the day expressions it adds.
+#include <bit>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -202,6 +203,38 @@ TEST(PhraseStartKernels, AgreeWithTheScalarTest) {
       }
     }
   }
+}
+
+// The second stage clears only candidates where the scan's walk finds no
+// opening, and does clear some: over random texts, with whole words and
+// without, every bit it drops is such a position.
+TEST(EverydayScan, RefinedCandidatesKeepEveryOpening) {
+  using namespace locales::pt_br::detail;
+  std::size_t cleared = 0;
+  for (const std::string& input : random_texts(300, 120)) {
+    const std::unique_ptr<char[]> copy(new char[input.size()]);
+    std::memcpy(copy.get(), input.data(), input.size());
+    const std::string_view text(copy.get(), input.size());
+    for (const bool whole : {false, true}) {
+      for (std::size_t first = 0; first < text.size(); first += 64 * 16) {
+        std::uint64_t masks[16];
+        filter_blocks(everyday::everyday_start_filter(), whole, text, first, masks, 16);
+        std::uint64_t refined[16];
+        std::memcpy(refined, masks, sizeof masks);
+        everyday::everyday_refine_candidates(text, first, refined, 16);
+        for (std::size_t k = 0; k < 16; ++k) {
+          ASSERT_EQ(refined[k] & ~masks[k], 0u) << "a bit the filter did not set, block " << first + 64 * k;
+          for (std::uint64_t dropped = masks[k] & ~refined[k]; dropped != 0; dropped &= dropped - 1) {
+            const std::size_t pos = first + 64 * k + static_cast<std::size_t>(std::countr_zero(dropped));
+            ++cleared;
+            EXPECT_EQ(everyday::everyday_scan_openings_at(text, pos), 0u)
+                << "at " << pos << " of " << testing::PrintToString(input);
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(cleared, 0u);
 }
 
 // The entry skips a rule none of whose opening tables begins here; that is

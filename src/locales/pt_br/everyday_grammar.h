@@ -268,6 +268,14 @@ std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos);
 // `kEverydayFollowers` lets them be: where a scan tries the rules.
 std::uint32_t everyday_scan_openings_at(std::string_view text, std::size_t pos);
 
+// The scan's second stage over the start filter's masks: clears the bits
+// of candidates at which, by their first four characters, no opening form
+// begins, `count` masks of 64 positions from `block_start` (a
+// `RefineMasks`). Every bit it clears is a position where
+// `everyday_scan_openings_at` finds nothing.
+void everyday_refine_candidates(std::string_view text, std::size_t block_start, std::uint64_t* masks,
+                                std::size_t count);
+
 // The phrase-start filter of the everyday grammar (phrase_starts.h).
 const StartFilter& everyday_start_filter();
 
