@@ -34,13 +34,14 @@ inline bool candidate_at(const StartFilter& f, const unsigned char* p, std::size
   return (bits | more) != 0;
 }
 
-// Whether the byte before p, at offset `pos` of the text, ends a letter or
-// digit that a whole-word scan would refuse a phrase after.
+// Whether the byte before p, at offset `pos` of the text, is an ASCII
+// letter or digit, after which a whole-word scan refuses a phrase. What
+// follows any other word character (an accented letter) is left to the
+// scan's own test of the character before, which decodes it.
 inline bool after_word_byte(const unsigned char* p, std::size_t pos) {
   if (pos == 0) return false;
   const unsigned char b = p[-1];
-  if ((b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z')) return true;
-  return pos >= 2 && p[-2] == 0xC3 && b >= 0x80 && b <= 0xBF && b != 0x97 && b != 0xB7;
+  return (b >= '0' && b <= '9') || ((b | 0x20) >= 'a' && (b | 0x20) <= 'z');
 }
 
 }  // namespace
@@ -85,21 +86,14 @@ DATAFALA_AVX2 __m256i in_range_avx2(__m256i v, unsigned char low, unsigned char 
   return _mm256_cmpgt_epi8(_mm256_set1_epi8(static_cast<char>(-128 + count)), shifted);
 }
 
-// The positions among the 32 from p just after an ASCII letter or digit,
-// or after a Latin-1 letter (C3 xx, but for x and / signs). Reads p[-2]
-// to p[31].
-DATAFALA_AVX2 std::uint32_t after_word_bytes_avx2(const unsigned char* p) {
-  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
-  const __m256i two_before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 2));
-  const __m256i lower = _mm256_or_si256(before, _mm256_set1_epi8(0x20));
-  const __m256i letter = in_range_avx2(lower, 'a', 26);
-  const __m256i digit = in_range_avx2(before, '0', 10);
-  const __m256i latin1 = _mm256_and_si256(
-      _mm256_cmpeq_epi8(two_before, _mm256_set1_epi8(static_cast<char>(0xC3))),
-      _mm256_andnot_si256(_mm256_or_si256(_mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(0x97))),
-                                          _mm256_cmpeq_epi8(before, _mm256_set1_epi8(static_cast<char>(0xB7)))),
-                          in_range_avx2(before, 0x80, 64)));
-  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(_mm256_or_si256(letter, digit), latin1)));
+// The positions among the 32 from p that hold an ASCII letter or digit.
+// Read from the block itself: the positions after them are these shifted
+// by one, with a carry from the bytes before.
+DATAFALA_AVX2 std::uint32_t word_bytes_avx2(const unsigned char* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i letter = in_range_avx2(_mm256_or_si256(v, _mm256_set1_epi8(0x20)), 'a', 26);
+  const __m256i digit = in_range_avx2(v, '0', 10);
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_or_si256(letter, digit)));
 }
 
 // The class bits that survive all kFilterBytes positions from p.
@@ -110,31 +104,36 @@ DATAFALA_AVX2 __m256i surviving_avx2(const Avx2Tables& t, const unsigned char* p
 }
 
 // Candidates among the 32 positions from p, by the tables `t` and, with
-// kMore, `more` too. Reads p[0] to p[31 + kFilterBytes - 1], and with whole
-// words p[-2] and p[-1].
-template <bool kWholeWords, bool kMore>
+// kMore, `more` too. Reads p[0] to p[31 + kFilterBytes - 1].
+template <bool kMore>
 DATAFALA_AVX2 std::uint32_t candidates_avx2(const Avx2Tables& t, const Avx2Tables& more, const unsigned char* p,
                                             __m256i fold) {
   __m256i hits = surviving_avx2(t, p, fold);
   if constexpr (kMore) hits = _mm256_or_si256(hits, surviving_avx2(more, p, fold));
   const __m256i none = _mm256_cmpeq_epi8(hits, _mm256_setzero_si256());
-  std::uint32_t found = ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
-  if constexpr (kWholeWords) found &= ~after_word_bytes_avx2(p);
-  return found;
+  return ~static_cast<std::uint32_t>(_mm256_movemask_epi8(none));
 }
 
 // The masks of `count` blocks from p. Reads p[0] to p[64 * count + kFilterBytes - 2],
-// and with whole words p[-2] and p[-1].
+// and with whole words p[-1].
 template <bool kWholeWords, bool kMore>
 __attribute__((target("avx2"))) void block_masks_avx2(const StartFilter& f, const unsigned char* p,
                                                       std::uint64_t* out, std::size_t count) {
   const Avx2Tables t = load_tables_avx2(f.classes);
   const Avx2Tables more = load_tables_avx2(kMore ? *f.more : f.classes);
   const __m256i fold = _mm256_set1_epi8(static_cast<char>(f.fold));
+  // Whether the byte before the block is a letter or digit.
+  std::uint64_t carry = kWholeWords && after_word_byte(p, 1) ? 1 : 0;
   for (std::size_t k = 0; k < count; ++k) {
     const unsigned char* block = p + 64 * k;
-    out[k] = candidates_avx2<kWholeWords, kMore>(t, more, block, fold) |
-             std::uint64_t{candidates_avx2<kWholeWords, kMore>(t, more, block + 32, fold)} << 32;
+    std::uint64_t found = candidates_avx2<kMore>(t, more, block, fold) |
+                          std::uint64_t{candidates_avx2<kMore>(t, more, block + 32, fold)} << 32;
+    if constexpr (kWholeWords) {
+      const std::uint64_t words = word_bytes_avx2(block) | std::uint64_t{word_bytes_avx2(block + 32)} << 32;
+      found &= ~(words << 1 | carry);
+      carry = words >> 63;
+    }
+    out[k] = found;
   }
   // Leave the wide registers clean before running scalar code: with their
   // upper halves dirty, later SSE code stalls on some processors.
@@ -178,15 +177,15 @@ std::uint64_t scalar_block_mask(const StartFilter& f, bool whole_words, std::str
 namespace {
 
 // The mask of a block that the kernel cannot read in place: the text's
-// last, which its reads would pass, or with whole words one of its first
-// two bytes. Short texts are all such blocks, so this is their whole
+// last, which its reads would pass, or with whole words its first, which
+// has no byte before it. Short texts are all such blocks, so this is their whole
 // filter. The block is filtered on a padded copy (spaces before the text,
 // like its start; zeros after it); the positions whose kFilterBytes reads
 // pass the end of the text are then redone by the scalar test, which knows
 // where the text ends.
 std::uint64_t padded_block_mask_avx2(const StartFilter& f, bool whole_words, std::string_view text,
                                      std::size_t block) {
-  constexpr std::size_t kBefore = 2;
+  constexpr std::size_t kBefore = 1;
   constexpr std::size_t kReads = 64 + kFilterBytes - 1;
   alignas(32) unsigned char copy[kBefore + kReads] = {};
   const std::size_t left = text.size() - block;
@@ -242,9 +241,9 @@ void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view
                    std::uint64_t* out, std::size_t count) {
   std::size_t k = 0;
   // The blocks whose reads, kFilterBytes - 1 bytes past their end, stay
-  // inside the text (and, with whole words, two bytes before their start).
+  // inside the text (and, with whole words, the byte before their start).
   constexpr std::size_t kReach = 64 + kFilterBytes - 1;
-  const bool reach = block_start + kReach <= text.size() && (!whole_words || block_start >= 2);
+  const bool reach = block_start + kReach <= text.size() && (!whole_words || block_start >= 1);
   const std::size_t whole = reach ? std::min(count, (text.size() - block_start - kReach) / 64 + 1) : 0;
   const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + block_start;
 #if defined(__x86_64__)

@@ -40,9 +40,9 @@ struct StartFilter {
 
 // The masks of `count` consecutive blocks from `block_start` by `filter`,
 // as phrase_starts_in_blocks gives them for the exact grammar. With
-// `whole_words`, positions just after an ASCII letter or digit or a Latin-1
-// letter (C3 80 to C3 BF but for x and / signs) are left out: a whole-word
-// scan refuses them anyway.
+// `whole_words`, positions just after an ASCII letter or digit are left
+// out: a whole-word scan refuses them anyway (and tests the other word
+// characters before a candidate itself).
 void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text, std::size_t block_start,
                    std::uint64_t* out, std::size_t count);
 

@@ -50,24 +50,18 @@ inline uint8x16_t surviving16(const unsigned char* p, const Tables<N>& t, uint8x
 }
 
 // 0xFF at each of the 16 positions from p just after an ASCII letter or
-// digit, or after a Latin-1 letter (C3 xx, but for x and / signs). Reads
-// p[-2] to p[14].
+// digit. Reads p[-1] to p[14].
 inline uint8x16_t after_word_bytes16(const unsigned char* p) {
   const uint8x16_t before = vld1q_u8(p - 1);
-  const uint8x16_t two_before = vld1q_u8(p - 2);
   // x - low < count, unsigned, for x in [low, low + count).
   const uint8x16_t letter = vcltq_u8(vsubq_u8(vorrq_u8(before, vdupq_n_u8(0x20)), vdupq_n_u8('a')), vdupq_n_u8(26));
   const uint8x16_t digit = vcltq_u8(vsubq_u8(before, vdupq_n_u8('0')), vdupq_n_u8(10));
-  const uint8x16_t sign = vorrq_u8(vceqq_u8(before, vdupq_n_u8(0x97)), vceqq_u8(before, vdupq_n_u8(0xB7)));
-  const uint8x16_t latin1 = vbicq_u8(vandq_u8(vceqq_u8(two_before, vdupq_n_u8(0xC3)),
-                                              vcltq_u8(vsubq_u8(before, vdupq_n_u8(0x80)), vdupq_n_u8(64))),
-                                     sign);
-  return vorrq_u8(vorrq_u8(letter, digit), latin1);
+  return vorrq_u8(letter, digit);
 }
 
 // 0xFF at each of the 16 positions from p where a phrase may begin, else 0,
 // by the tables `t` and, with kMore, `more` too. Reads p[0] to p[15 + N - 1],
-// and with whole words p[-2] and p[-1].
+// and with whole words p[-1].
 template <bool kWholeWords, bool kMore, std::size_t N>
 inline uint8x16_t candidates16(const unsigned char* p, const Tables<N>& t, const Tables<N>& more, uint8x16_t fold) {
   uint8x16_t hits = surviving16(p, t, fold);
@@ -78,7 +72,7 @@ inline uint8x16_t candidates16(const unsigned char* p, const Tables<N>& t, const
 }
 
 // Positions i in [0, 64) of the block at p where a phrase may begin, as a
-// bit mask. Reads p[0] to p[63 + N - 1], and with whole words p[-2] and p[-1].
+// bit mask. Reads p[0] to p[63 + N - 1], and with whole words p[-1].
 template <bool kWholeWords, bool kMore, std::size_t N>
 inline std::uint64_t candidates64(const unsigned char* p, const Tables<N>& t, const Tables<N>& more,
                                   std::uint8_t fold_bits) {
