@@ -44,6 +44,27 @@ bool below_weekday_row(const Text& t, std::size_t pos) {
   return w && w->end == end;
 }
 
+// Whether the word at `pos` is chat laughter: "kkk", "kkkkk", "haha",
+// "rsrs", "hehehe", in any case.
+bool laughter_at(const Text& t, std::size_t pos) {
+  std::size_t end = pos;
+  while (end < t.size() && ((t[end] >= 'a' && t[end] <= 'z') || (t[end] >= 'A' && t[end] <= 'Z'))) ++end;
+  const std::size_t n = end - pos;
+  if (n < 3 || t.word_char(end)) return false;
+  const auto lower = [&t](std::size_t i) { return static_cast<char>(t[i] | 0x20); };
+  bool all_k = true;
+  for (std::size_t i = pos; i < end; ++i) all_k = all_k && lower(i) == 'k';
+  if (all_k) return true;
+  // A syllable twice or more: "ha", "he", "rs".
+  const char a = lower(pos), b = lower(pos + 1);
+  const bool syllable = (a == 'h' && (b == 'a' || b == 'e')) || (a == 'r' && b == 's');
+  if (!syllable || n % 2 != 0) return false;
+  for (std::size_t i = pos; i < end; i += 2) {
+    if (lower(i) != a || lower(i + 1) != b) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // A number on the next line of a table or of wrapped prose is no end;
@@ -69,7 +90,7 @@ bool followed_as_day(const Text& t, std::size_t end, Certainty certainty) {
   // A number on the next line is the next row of a table ("seg" / "12"),
   // or the next line of wrapped prose ("vou ter" / "10 anos").
   if (t.digit(next)) return line_feeds == 0;
-  return certainty == Certainty::Ordinal && t.any(next, kDayFollowers);
+  return certainty == Certainty::Ordinal && (t.any(next, kDayFollowers) || laughter_at(t, next));
 }
 
 // A weekday after a date: ", sexta", " sexta-feira", " (sexta)". A form
@@ -142,6 +163,14 @@ std::optional<DayExpr> weekday_week(const Text& t, std::size_t end, Weekday w, P
   return std::nullopt;
 }
 
+// Whether the "passado" or "passada" after the weekday form that ends at
+// `end` agrees with the day's name: sábado and domingo are masculine, the
+// -feira days feminine.
+bool past_agrees(const Text& t, std::size_t end, Weekday w) {
+  const bool masculine = w == Weekday::Saturday || w == Weekday::Sunday;
+  return t.then(end, masculine ? "passado" : "passada").has_value();
+}
+
 }  // namespace
 
 ParseResult<DayExpr> ordinal_weekday(TextCursor& cursor, std::uint32_t /*openings*/) {
@@ -189,9 +218,13 @@ ParseResult<DayExpr> weekday(TextCursor& cursor, std::uint32_t openings) {
   if (!form) return backtrack();
   Pos end;
   if (auto week = weekday_week(t, form->end, form->weekday, end)) {
-    // "ter passado" is "to have passed".
-    const bool verb = form->certainty == Certainty::Word && std::holds_alternative<LastWeekday>(*week);
-    if (!verb) return accept(cursor, end, *week);
+    // "ter passado" is "to have passed" and "o dom passado" a gift: an
+    // abbreviation that is also a word takes "passado" only in its day's
+    // gender ("sáb passado", "seg passada") and after no article.
+    const bool word_past = form->certainty == Certainty::Word && std::holds_alternative<LastWeekday>(*week);
+    if (!word_past || (past_agrees(t, form->end, form->weekday) && !word_before_in(t, pos, kOrdinalLeaders))) {
+      return accept(cursor, end, *week);
+    }
   }
   CalendarDay date{};
   if (const Pos e = weekday_date(t, pos, form->end, form->weekday, date)) return accept(cursor, e, date);
