@@ -101,6 +101,105 @@ std::optional<WordBefore> word_before(const Text& t, std::size_t pos, bool acros
 
 namespace {
 
+// The role words, folded, in an open-addressed table by a hash of their
+// bytes. No role word is longer than kLongestRoleWord bytes.
+constexpr std::size_t kLongestRoleWord = 12;
+constexpr std::size_t kRoleSlots = 256;
+
+constexpr std::uint32_t role_hash(const char* w, std::size_t n) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(w[i])) * 16777619u;
+  return h;
+}
+
+struct RoleTable {
+  struct Slot {
+    std::array<char, kLongestRoleWord> word{};
+    std::uint8_t size = 0;  // 0: empty
+    std::uint32_t roles = 0;
+  };
+  std::array<Slot, kRoleSlots> slots{};
+
+  constexpr void add(std::string_view word, std::uint32_t role) {
+    if (word.size() > kLongestRoleWord) throw "a role word is longer than kLongestRoleWord: raise it";
+    for (std::size_t i = role_hash(word.data(), word.size()) % kRoleSlots;; i = (i + 1) % kRoleSlots) {
+      Slot& s = slots[i];
+      if (s.size == 0) {
+        for (std::size_t k = 0; k < word.size(); ++k) s.word[k] = word[k];
+        s.size = static_cast<std::uint8_t>(word.size());
+      }
+      if (std::string_view(s.word.data(), s.size) == word) {
+        s.roles |= role;
+        return;
+      }
+    }
+  }
+  // The forms of a word set; each set's forms of more than one word begin
+  // with one of its forms of one ("a gente" and "a"), so that the bit is
+  // the set's `any` exactly.
+  template <std::size_t N>
+  constexpr void add_set(const FoldedTable<Unit, N>& words, std::uint32_t role) {
+    for (std::size_t i = 0; i < words.count; ++i) {
+      const std::string_view w = words.folded(i);
+      const std::string_view first = first_word(w);
+      bool single = first == w;
+      for (std::size_t k = 0; k < words.count && !single; ++k) single = words.folded(k) == first;
+      if (!single) throw "a phrase of a role set begins with no word of the set";
+      if (first == w) add(w, role);
+    }
+  }
+  // The first words of a table's phrases.
+  template <class V, std::size_t N>
+  constexpr void add_first_words(const FoldedTable<V, N>& table, std::uint32_t role) {
+    for (std::size_t i = 0; i < table.count; ++i) add(first_word(table.folded(i)), role);
+  }
+
+  std::uint32_t roles(const char* w, std::size_t n) const {
+    for (std::size_t i = role_hash(w, n) % kRoleSlots;; i = (i + 1) % kRoleSlots) {
+      const Slot& s = slots[i];
+      if (s.size == 0) return 0;
+      if (s.size == n && std::string_view(s.word.data(), n) == std::string_view(w, n)) return s.roles;
+    }
+  }
+};
+
+constexpr RoleTable kRoles = [] {
+  RoleTable r;
+  r.add_set(kDayFollowers, kRoleDayFollower);
+  r.add_set(kOrdinalLeaders, kRoleOrdinalLeader);
+  r.add_set(kRecurringLeaders, kRoleRecurring);
+  r.add_set(kRangeLinks, kRoleRangeLink);
+  r.add_set(kArticleA, kRoleArticleA);
+  r.add_first_words(kNextWeekAfter, kRoleWeekAfter);
+  r.add_first_words(kLastWeekAfter, kRoleWeekAfter);
+  r.add_first_words(kThisWeekAfter, kRoleWeekAfter);
+  r.add_first_words(kPastAfter, kRoleWeekAfter);
+  return r;
+}();
+
+}  // namespace
+
+std::uint32_t roles_at(const Text& t, Pos at) {
+  if (!at) return 0;
+  char word[kLongestRoleWord];
+  std::size_t n = 0;
+  std::size_t p = *at;
+  while (p < t.size() && word_character_at(t.view(), p)) {
+    const folding::Folded f = folding::fold_at(t.view(), p);
+    if (f.c == 0 || n == kLongestRoleWord) return 0;
+    word[n++] = f.c;
+    p += f.length;
+  }
+  return n == 0 ? 0 : kRoles.roles(word, n);
+}
+
+std::uint32_t roles_before(const Text& t, std::size_t pos) {
+  const std::optional<WordBefore> w = word_before(t, pos);
+  return w ? roles_at(t, w->start) : 0;
+}
+
+namespace {
+
 bool line_break_follows(const Text& t, std::size_t end) {
   while (end < t.size() && (t[end] == ' ' || t[end] == '\t' || t[end] == '\r')) ++end;
   return t.is(end, '\n');
