@@ -177,20 +177,87 @@ constexpr RoleTable kRoles = [] {
   return r;
 }();
 
+// The forms of kWeekdayNames by their first word, folded ("segunda" for
+// "segunda-feira", "segunda feira" and "segunda"; "seg" for "seg." and
+// "seg"), each list in table order.
+struct WeekdayForms {
+  struct Slot {
+    std::array<char, kLongestRoleWord> word{};
+    std::uint8_t size = 0;  // 0: empty
+    std::array<std::uint8_t, 4> forms{};
+    std::uint8_t count = 0;
+  };
+  std::array<Slot, 64> slots{};
+
+  constexpr WeekdayForms() {
+    for (std::size_t i = 0; i < kWeekdayNames.count; ++i) {
+      const std::string_view f = kWeekdayNames.folded(i);
+      std::size_t n = 0;
+      while (n < f.size() && f[n] >= 'a' && f[n] <= 'z') ++n;
+      Slot& s = slot(f.substr(0, n));
+      if (s.count == s.forms.size()) throw "more forms of one weekday word than WeekdayForms holds";
+      s.forms[s.count++] = static_cast<std::uint8_t>(i);
+    }
+  }
+  constexpr Slot& slot(std::string_view word) {
+    if (word.size() > kLongestRoleWord) throw "a weekday word is longer than kLongestRoleWord: raise it";
+    for (std::size_t i = role_hash(word.data(), word.size()) % slots.size();; i = (i + 1) % slots.size()) {
+      Slot& s = slots[i];
+      if (s.size == 0) {
+        for (std::size_t k = 0; k < word.size(); ++k) s.word[k] = word[k];
+        s.size = static_cast<std::uint8_t>(word.size());
+      }
+      if (std::string_view(s.word.data(), s.size) == word) return s;
+    }
+  }
+  const Slot* find(const char* w, std::size_t n) const {
+    for (std::size_t i = role_hash(w, n) % slots.size();; i = (i + 1) % slots.size()) {
+      const Slot& s = slots[i];
+      if (s.size == 0) return nullptr;
+      if (s.size == n && std::string_view(s.word.data(), n) == std::string_view(w, n)) return &s;
+    }
+  }
+};
+
+constexpr WeekdayForms kWeekdayForms;
+
+// The word that begins at `at`, folded into `word` (kLongestRoleWord
+// bytes): its size, or 0 where none begins or it is longer, or holds a
+// character that folds to none.
+std::size_t folded_word_at(const Text& t, std::size_t at, char* word) {
+  std::size_t n = 0;
+  while (at < t.size() && word_character_at(t.view(), at)) {
+    const folding::Folded f = folding::fold_at(t.view(), at);
+    if (f.c == 0 || n == kLongestRoleWord) return 0;
+    word[n++] = f.c;
+    at += f.length;
+  }
+  return n;
+}
+
 }  // namespace
 
 std::uint32_t roles_at(const Text& t, Pos at) {
   if (!at) return 0;
   char word[kLongestRoleWord];
-  std::size_t n = 0;
-  std::size_t p = *at;
-  while (p < t.size() && word_character_at(t.view(), p)) {
-    const folding::Folded f = folding::fold_at(t.view(), p);
-    if (f.c == 0 || n == kLongestRoleWord) return 0;
-    word[n++] = f.c;
-    p += f.length;
-  }
+  const std::size_t n = folded_word_at(t, *at, word);
   return n == 0 ? 0 : kRoles.roles(word, n);
+}
+
+Pos match_weekday_name(const Text& t, Pos at, Weekday& weekday, std::size_t& form) {
+  if (!at) return std::nullopt;
+  char word[kLongestRoleWord];
+  const std::size_t n = folded_word_at(t, *at, word);
+  const WeekdayForms::Slot* s = n == 0 ? nullptr : kWeekdayForms.find(word, n);
+  if (s == nullptr) return std::nullopt;
+  for (std::size_t k = 0; k < s->count; ++k) {
+    if (const Pos end = t.word(at, kWeekdayNames.form(s->forms[k]))) {
+      weekday = kWeekdayNames.values[s->forms[k]];
+      form = s->forms[k];
+      return end;
+    }
+  }
+  return std::nullopt;
 }
 
 std::uint32_t roles_before(const Text& t, std::size_t pos) {
@@ -274,7 +341,7 @@ std::optional<WeekdayForm> weekday_at(const Text& t, Pos at) {
   if (auto numeric = numeric_weekday(t, at)) return numeric;
   std::size_t form = 0;
   Weekday w{};
-  const Pos end = t.match(at, kWeekdayNames, &w, &form);
+  const Pos end = match_weekday_name(t, at, w, form);
   if (!end) return std::nullopt;
   return WeekdayForm{w, certainty_of(kWeekdayNames.folded(form)), *end};
 }

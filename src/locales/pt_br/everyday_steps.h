@@ -254,6 +254,10 @@ struct WeekdayForm {
   std::size_t end;
 };
 
+// The form of kWeekdayNames that t.match would take at `at`, found by the
+// folded word there instead of a scan of the table.
+Pos match_weekday_name(const Text& t, Pos at, Weekday& weekday, std::size_t& form);
+
 // A weekday in words or as "2ª", "6a", "3ª feira".
 std::optional<WeekdayForm> weekday_at(const Text& t, Pos at);
 std::optional<WeekdayForm> numeric_weekday(const Text& t, Pos at);
