@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "locales/pt_br/everyday_grammar.h"
+#include "locales/pt_br/everyday_steps.h"
 #include "locales/pt_br/phrase_starts.h"
 #include "test_support.h"
 
@@ -274,6 +275,59 @@ TEST(EverydayScan, OpeningWalkNeverSkipsARuleThatMatches) {
           EXPECT_NE(openings & rule.opens_with, 0u) << rule.name << " at " << pos << " of " << text;
           EXPECT_NE(scan_openings & rule.opens_with, 0u) << rule.name << " at " << pos << " of " << text;
         }
+      }
+    }
+  }
+}
+
+// The weekday rule reads the words around a weekday by one lookup of the
+// folded word (roles_at, match_weekday_name) where it used to scan the
+// word sets and the weekday table; each lookup must give what the scan
+// gives, at every position, in any case and with accents or without.
+TEST(EverydaySteps, WordLookupsAgreeWithTheTablesTheyStandFor) {
+  using namespace locales::pt_br::detail::everyday;
+  std::vector<std::string> texts;
+  for (const std::string& line : table_lines("everyday_negatives.txt")) texts.push_back(unescape(line));
+  for (const std::string& line : table_lines("everyday.tsv")) texts.push_back(unescape(split(line, "\t")[2]));
+  for (const std::string_view w : kDayFollowerWords) texts.emplace_back(w);
+  for (const std::string_view w : kOrdinalLeaderWords) texts.emplace_back(w);
+  for (std::size_t i = 0; i < locales::pt_br::detail::words::kWeekdayNames.forms.size(); ++i) {
+    const std::string form(locales::pt_br::detail::words::kWeekdayNames.forms[i].text);
+    std::string upper = form;
+    for (char& c : upper) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    // A wrong accent ("sàbado"), a word that goes on ("segundas", "domingo1").
+    texts.insert(texts.end(), {form, upper, form + "s", form + "1", "s\u00e0bado", "seg.x", "segunda-feiras",
+                               "sexta - feira", "ter\u00e7a\u00a0feira"});
+  }
+  const auto count_roles = [](const Text& t, std::size_t pos) {
+    std::uint32_t roles = 0;
+    if (t.any(pos, kDayFollowers)) roles |= kRoleDayFollower;
+    if (t.any(pos, kOrdinalLeaders)) roles |= kRoleOrdinalLeader;
+    if (t.any(pos, kRecurringLeaders)) roles |= kRoleRecurring;
+    if (t.any(pos, kRangeLinks)) roles |= kRoleRangeLink;
+    if (t.any(pos, kArticleA)) roles |= kRoleArticleA;
+    return roles;
+  };
+  for (const std::string& text : texts) {
+    const Text t{text};
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+      EXPECT_EQ(roles_at(t, pos) & ~kRoleWeekAfter, count_roles(t, pos)) << "at " << pos << " of " << text;
+      // The first word of every week phrase has the bit, so that a phrase
+      // the bit turns away is one no table would have matched.
+      if (t.match(pos, kNextWeekAfter) || t.match(pos, kLastWeekAfter) || t.match(pos, kThisWeekAfter) ||
+          t.match(pos, kPastAfter)) {
+        EXPECT_NE(roles_at(t, pos) & kRoleWeekAfter, 0u) << "at " << pos << " of " << text;
+      }
+      Weekday scanned{};
+      Weekday looked_up{};
+      std::size_t scanned_form = 0;
+      std::size_t looked_up_form = 0;
+      const Pos by_scan = t.match(pos, kWeekdayNames, &scanned, &scanned_form);
+      const Pos by_lookup = match_weekday_name(t, pos, looked_up, looked_up_form);
+      ASSERT_EQ(by_scan, by_lookup) << "at " << pos << " of " << text;
+      if (by_scan) {
+        EXPECT_EQ(scanned, looked_up) << text;
+        EXPECT_EQ(scanned_form, looked_up_form) << text;
       }
     }
   }

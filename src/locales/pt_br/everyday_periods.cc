@@ -35,6 +35,14 @@ Pos month_ref(const Text& t, Pos at, MonthRef& out) {
   return std::nullopt;
 }
 
+// Whether a period that ends at `end` goes on to what it is a part of, and
+// that is not the calendar's year: "o segundo semestre do curso",
+// "primeiro trimestre da gravidez", "primeira quinzena de trabalho".
+bool part_of_something_else(const Text& t, Pos end) {
+  const Pos thing = t.sep(t.any(t.sep(end), kOfWords));
+  return thing && !t.word(thing, "ano");
+}
+
 ParseResult<DayExpr> weekend_phrase(TextCursor& cursor, const Text& t, Pos weekend) {
   const Pos s = t.sep(weekend);
   if (const Pos b = t.match(s, kUnitBack)) return accept(cursor, b, RelativePeriod{Grain::Weekend, -1});
@@ -127,14 +135,22 @@ ParseResult<DayExpr> ordinal_period(TextCursor& cursor, std::uint32_t /*openings
     const std::uint8_t units = grain == Grain::Quarter ? 4 : grain == Grain::Semester ? 2 : 0;
     if (ordinal >= units) return backtrack();
     NamedPeriod named{grain, static_cast<std::uint8_t>(ordinal + 1)};
-    if (const Pos y = year_after(t, u, named.year)) u = y;
+    if (const Pos y = year_after(t, u, named.year)) {
+      u = y;
+    } else if (part_of_something_else(t, u)) {
+      return backtrack();
+    }
     return accept(cursor, u, named);
   }
   if (Pos q = t.match(s, kFortnight); q && !last && ordinal < 2) {
     // "primeira quinzena [de março]": of this month when none is said.
     PartOfMonth part{MonthRef{}, static_cast<std::uint8_t>(ordinal == 0 ? 1 : 16),
                      static_cast<std::uint8_t>(ordinal == 0 ? 15 : PartOfMonth::kEnd)};
-    if (const Pos m = month_ref(t, t.sep(q), part.month)) q = m;
+    if (const Pos m = month_ref(t, t.sep(q), part.month)) {
+      q = m;
+    } else if (part_of_something_else(t, q)) {
+      return backtrack();
+    }
     return accept(cursor, q, part);
   }
   // "primeiro fim de semana de setembro", "último fim de semana do mês".

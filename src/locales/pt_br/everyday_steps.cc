@@ -101,6 +101,172 @@ std::optional<WordBefore> word_before(const Text& t, std::size_t pos, bool acros
 
 namespace {
 
+// The role words, folded, in an open-addressed table by a hash of their
+// bytes. No role word is longer than kLongestRoleWord bytes.
+constexpr std::size_t kLongestRoleWord = 12;
+constexpr std::size_t kRoleSlots = 256;
+
+constexpr std::uint32_t role_hash(const char* w, std::size_t n) {
+  std::uint32_t h = 2166136261u;
+  for (std::size_t i = 0; i < n; ++i) h = (h ^ static_cast<unsigned char>(w[i])) * 16777619u;
+  return h;
+}
+
+struct RoleTable {
+  struct Slot {
+    std::array<char, kLongestRoleWord> word{};
+    std::uint8_t size = 0;  // 0: empty
+    std::uint32_t roles = 0;
+  };
+  std::array<Slot, kRoleSlots> slots{};
+
+  constexpr void add(std::string_view word, std::uint32_t role) {
+    if (word.size() > kLongestRoleWord) throw "a role word is longer than kLongestRoleWord: raise it";
+    for (std::size_t i = role_hash(word.data(), word.size()) % kRoleSlots;; i = (i + 1) % kRoleSlots) {
+      Slot& s = slots[i];
+      if (s.size == 0) {
+        for (std::size_t k = 0; k < word.size(); ++k) s.word[k] = word[k];
+        s.size = static_cast<std::uint8_t>(word.size());
+      }
+      if (std::string_view(s.word.data(), s.size) == word) {
+        s.roles |= role;
+        return;
+      }
+    }
+  }
+  // The forms of a word set; each set's forms of more than one word begin
+  // with one of its forms of one ("a gente" and "a"), so that the bit is
+  // the set's `any` exactly.
+  template <std::size_t N>
+  constexpr void add_set(const FoldedTable<Unit, N>& words, std::uint32_t role) {
+    for (std::size_t i = 0; i < words.count; ++i) {
+      const std::string_view w = words.folded(i);
+      const std::string_view first = first_word(w);
+      bool single = first == w;
+      for (std::size_t k = 0; k < words.count && !single; ++k) single = words.folded(k) == first;
+      if (!single) throw "a phrase of a role set begins with no word of the set";
+      if (first == w) add(w, role);
+    }
+  }
+  // The first words of a table's phrases.
+  template <class V, std::size_t N>
+  constexpr void add_first_words(const FoldedTable<V, N>& table, std::uint32_t role) {
+    for (std::size_t i = 0; i < table.count; ++i) add(first_word(table.folded(i)), role);
+  }
+
+  std::uint32_t roles(const char* w, std::size_t n) const {
+    for (std::size_t i = role_hash(w, n) % kRoleSlots;; i = (i + 1) % kRoleSlots) {
+      const Slot& s = slots[i];
+      if (s.size == 0) return 0;
+      if (s.size == n && std::string_view(s.word.data(), n) == std::string_view(w, n)) return s.roles;
+    }
+  }
+};
+
+constexpr RoleTable kRoles = [] {
+  RoleTable r;
+  r.add_set(kDayFollowers, kRoleDayFollower);
+  r.add_set(kOrdinalLeaders, kRoleOrdinalLeader);
+  r.add_set(kRecurringLeaders, kRoleRecurring);
+  r.add_set(kRangeLinks, kRoleRangeLink);
+  r.add_set(kArticleA, kRoleArticleA);
+  r.add_first_words(kNextWeekAfter, kRoleWeekAfter);
+  r.add_first_words(kLastWeekAfter, kRoleWeekAfter);
+  r.add_first_words(kThisWeekAfter, kRoleWeekAfter);
+  r.add_first_words(kPastAfter, kRoleWeekAfter);
+  return r;
+}();
+
+// The forms of kWeekdayNames by their first word, folded ("segunda" for
+// "segunda-feira", "segunda feira" and "segunda"; "seg" for "seg." and
+// "seg"), each list in table order.
+struct WeekdayForms {
+  struct Slot {
+    std::array<char, kLongestRoleWord> word{};
+    std::uint8_t size = 0;  // 0: empty
+    std::array<std::uint8_t, 4> forms{};
+    std::uint8_t count = 0;
+  };
+  std::array<Slot, 64> slots{};
+
+  constexpr WeekdayForms() {
+    for (std::size_t i = 0; i < kWeekdayNames.count; ++i) {
+      const std::string_view f = kWeekdayNames.folded(i);
+      std::size_t n = 0;
+      while (n < f.size() && f[n] >= 'a' && f[n] <= 'z') ++n;
+      Slot& s = slot(f.substr(0, n));
+      if (s.count == s.forms.size()) throw "more forms of one weekday word than WeekdayForms holds";
+      s.forms[s.count++] = static_cast<std::uint8_t>(i);
+    }
+  }
+  constexpr Slot& slot(std::string_view word) {
+    if (word.size() > kLongestRoleWord) throw "a weekday word is longer than kLongestRoleWord: raise it";
+    for (std::size_t i = role_hash(word.data(), word.size()) % slots.size();; i = (i + 1) % slots.size()) {
+      Slot& s = slots[i];
+      if (s.size == 0) {
+        for (std::size_t k = 0; k < word.size(); ++k) s.word[k] = word[k];
+        s.size = static_cast<std::uint8_t>(word.size());
+      }
+      if (std::string_view(s.word.data(), s.size) == word) return s;
+    }
+  }
+  const Slot* find(const char* w, std::size_t n) const {
+    for (std::size_t i = role_hash(w, n) % slots.size();; i = (i + 1) % slots.size()) {
+      const Slot& s = slots[i];
+      if (s.size == 0) return nullptr;
+      if (s.size == n && std::string_view(s.word.data(), n) == std::string_view(w, n)) return &s;
+    }
+  }
+};
+
+constexpr WeekdayForms kWeekdayForms;
+
+// The word that begins at `at`, folded into `word` (kLongestRoleWord
+// bytes): its size, or 0 where none begins or it is longer, or holds a
+// character that folds to none.
+std::size_t folded_word_at(const Text& t, std::size_t at, char* word) {
+  std::size_t n = 0;
+  while (at < t.size() && word_character_at(t.view(), at)) {
+    const folding::Folded f = folding::fold_at(t.view(), at);
+    if (f.c == 0 || n == kLongestRoleWord) return 0;
+    word[n++] = f.c;
+    at += f.length;
+  }
+  return n;
+}
+
+}  // namespace
+
+std::uint32_t roles_at(const Text& t, Pos at) {
+  if (!at) return 0;
+  char word[kLongestRoleWord];
+  const std::size_t n = folded_word_at(t, *at, word);
+  return n == 0 ? 0 : kRoles.roles(word, n);
+}
+
+Pos match_weekday_name(const Text& t, Pos at, Weekday& weekday, std::size_t& form) {
+  if (!at) return std::nullopt;
+  char word[kLongestRoleWord];
+  const std::size_t n = folded_word_at(t, *at, word);
+  const WeekdayForms::Slot* s = n == 0 ? nullptr : kWeekdayForms.find(word, n);
+  if (s == nullptr) return std::nullopt;
+  for (std::size_t k = 0; k < s->count; ++k) {
+    if (const Pos end = t.word(at, kWeekdayNames.form(s->forms[k]))) {
+      weekday = kWeekdayNames.values[s->forms[k]];
+      form = s->forms[k];
+      return end;
+    }
+  }
+  return std::nullopt;
+}
+
+std::uint32_t roles_before(const Text& t, std::size_t pos) {
+  const std::optional<WordBefore> w = word_before(t, pos);
+  return w ? roles_at(t, w->start) : 0;
+}
+
+namespace {
+
 bool line_break_follows(const Text& t, std::size_t end) {
   while (end < t.size() && (t[end] == ' ' || t[end] == '\t' || t[end] == '\r')) ++end;
   return t.is(end, '\n');
@@ -175,7 +341,7 @@ std::optional<WeekdayForm> weekday_at(const Text& t, Pos at) {
   if (auto numeric = numeric_weekday(t, at)) return numeric;
   std::size_t form = 0;
   Weekday w{};
-  const Pos end = t.match(at, kWeekdayNames, &w, &form);
+  const Pos end = match_weekday_name(t, at, w, form);
   if (!end) return std::nullopt;
   return WeekdayForm{w, certainty_of(kWeekdayNames.folded(form)), *end};
 }

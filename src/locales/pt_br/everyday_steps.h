@@ -201,6 +201,28 @@ bool word_before_in(const Text& t, std::size_t pos, const FoldedTable<V, N>& wor
   return w && t.any(w->start, words) == w->end;
 }
 
+// --- Roles ----------------------------------------------------------------
+
+// The word sets that the rules test the words around a weekday against, a
+// bit each: the word is folded and looked up once, and each test is then a
+// bit test, not a scan of a table. A bit stands for the whole set: a word
+// has it when the set's `any` matches it whole, or when it is the first
+// word of one of the set's phrases (kRoleWeekAfter).
+enum Role : std::uint32_t {
+  kRoleDayFollower = 1u << 0,    // kDayFollowers
+  kRoleOrdinalLeader = 1u << 1,  // kOrdinalLeaders
+  kRoleRecurring = 1u << 2,      // kRecurringLeaders
+  kRoleRangeLink = 1u << 3,      // kRangeLinks
+  kRoleArticleA = 1u << 4,       // kArticleA
+  kRoleWeekAfter = 1u << 5,      // begins "que vem", "da semana passada", "desta semana", "passada"
+};
+
+// The roles of the word that begins at `at`, whole; 0 where none begins.
+std::uint32_t roles_at(const Text& t, Pos at);
+
+// The roles of the word before `pos` as word_before finds it, 0 where none.
+std::uint32_t roles_before(const Text& t, std::size_t pos);
+
 // Whether a phrase that goes from the word [start, end) past a line break
 // to a word that ends at `next_end` runs across the end of a table row
 // written one value a line ("seg" / "12" / "ter" / "13"): the word stands
@@ -231,6 +253,10 @@ struct WeekdayForm {
   Certainty certainty;
   std::size_t end;
 };
+
+// The form of kWeekdayNames that t.match would take at `at`, found by the
+// folded word there instead of a scan of the table.
+Pos match_weekday_name(const Text& t, Pos at, Weekday& weekday, std::size_t& form);
 
 // A weekday in words or as "2ª", "6a", "3ª feira".
 std::optional<WeekdayForm> weekday_at(const Text& t, Pos at);

@@ -9,10 +9,12 @@ namespace {
 
 // Whether the weekday form [pos, end) is one end of a range of weekdays,
 // "segunda a sexta" or "de segunda até sexta", which names no single day.
-bool in_weekday_range(const Text& t, std::size_t pos, std::size_t end) {
-  if (weekday_at(t, t.sep(t.any(t.sep(end), kRangeLinks)))) return true;
+bool in_weekday_range(const Text& t, std::size_t pos, std::size_t end, std::uint32_t before) {
+  const Pos next = t.sep(end);
+  if ((roles_at(t, next) & kRoleRangeLink) != 0 && weekday_at(t, t.sep(t.any(next, kRangeLinks)))) return true;
+  if ((before & kRoleRangeLink) == 0) return false;
   const std::optional<WordBefore> link = word_before(t, pos);
-  if (!link || !word_before_in(t, pos, kRangeLinks)) return false;
+  if (!link) return false;
   std::optional<WordBefore> first = word_before(t, link->start);
   if (!first) return false;
   // "segunda-feira a sábado": the word before is "feira"; its weekday is
@@ -44,6 +46,27 @@ bool below_weekday_row(const Text& t, std::size_t pos) {
   return w && w->end == end;
 }
 
+// Whether the word at `pos` is chat laughter: "kkk", "kkkkk", "haha",
+// "rsrs", "hehehe", in any case.
+bool laughter_at(const Text& t, std::size_t pos) {
+  std::size_t end = pos;
+  while (end < t.size() && ((t[end] >= 'a' && t[end] <= 'z') || (t[end] >= 'A' && t[end] <= 'Z'))) ++end;
+  const std::size_t n = end - pos;
+  if (n < 3 || t.word_char(end)) return false;
+  const auto lower = [&t](std::size_t i) { return static_cast<char>(t[i] | 0x20); };
+  bool all_k = true;
+  for (std::size_t i = pos; i < end; ++i) all_k = all_k && lower(i) == 'k';
+  if (all_k) return true;
+  // A syllable twice or more: "ha", "he", "rs".
+  const char a = lower(pos), b = lower(pos + 1);
+  const bool syllable = (a == 'h' && (b == 'a' || b == 'e')) || (a == 'r' && b == 's');
+  if (!syllable || n % 2 != 0) return false;
+  for (std::size_t i = pos; i < end; i += 2) {
+    if (lower(i) != a || lower(i + 1) != b) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 // A number on the next line of a table or of wrapped prose is no end;
@@ -69,7 +92,7 @@ bool followed_as_day(const Text& t, std::size_t end, Certainty certainty) {
   // A number on the next line is the next row of a table ("seg" / "12"),
   // or the next line of wrapped prose ("vou ter" / "10 anos").
   if (t.digit(next)) return line_feeds == 0;
-  return certainty == Certainty::Ordinal && t.any(next, kDayFollowers);
+  return certainty == Certainty::Ordinal && ((roles_at(t, next) & kRoleDayFollower) != 0 || laughter_at(t, next));
 }
 
 // A weekday after a date: ", sexta", " sexta-feira", " (sexta)". A form
@@ -135,11 +158,20 @@ Pos weekday_date(const Text& t, std::size_t start, std::size_t end, Weekday w, C
 // "da última semana", "desta semana".
 std::optional<DayExpr> weekday_week(const Text& t, std::size_t end, Weekday w, Pos& out) {
   const Pos s = t.sep(end);
+  if ((roles_at(t, s) & kRoleWeekAfter) == 0) return std::nullopt;
   if ((out = t.match(s, kNextWeekAfter))) return DayExpr(WeekdayOfNextWeek{w});
   if ((out = t.match(s, kLastWeekAfter))) return DayExpr(WeekdayOfLastWeek{w});
   if ((out = t.match(s, kThisWeekAfter))) return DayExpr(WeekdayOfThisWeek{w});
   if ((out = t.match(s, kPastAfter))) return DayExpr(LastWeekday{w});
   return std::nullopt;
+}
+
+// Whether the "passado" or "passada" after the weekday form that ends at
+// `end` agrees with the day's name: sábado and domingo are masculine, the
+// -feira days feminine.
+bool past_agrees(const Text& t, std::size_t end, Weekday w) {
+  const bool masculine = w == Weekday::Saturday || w == Weekday::Sunday;
+  return t.then(end, masculine ? "passado" : "passada").has_value();
 }
 
 }  // namespace
@@ -187,28 +219,33 @@ ParseResult<DayExpr> weekday(TextCursor& cursor, std::uint32_t openings) {
   if ((openings & (opens(kOpenWeekday) | opens(kOpenDigit))) == 0) return backtrack();
   const std::optional<WeekdayForm> form = t.digit(pos) ? numeric_weekday(t, pos) : weekday_at(t, pos);
   if (!form) return backtrack();
+  const std::uint32_t before = roles_before(t, pos);
   Pos end;
   if (auto week = weekday_week(t, form->end, form->weekday, end)) {
-    // "ter passado" is "to have passed".
-    const bool verb = form->certainty == Certainty::Word && std::holds_alternative<LastWeekday>(*week);
-    if (!verb) return accept(cursor, end, *week);
+    // "ter passado" is "to have passed" and "o dom passado" a gift: an
+    // abbreviation that is also a word takes "passado" only in its day's
+    // gender ("sáb passado", "seg passada") and after no article.
+    const bool word_past = form->certainty == Certainty::Word && std::holds_alternative<LastWeekday>(*week);
+    if (!word_past || (past_agrees(t, form->end, form->weekday) && (before & kRoleOrdinalLeader) == 0)) {
+      return accept(cursor, end, *week);
+    }
   }
   CalendarDay date{};
   if (const Pos e = weekday_date(t, pos, form->end, form->weekday, date)) return accept(cursor, e, date);
-  if (in_weekday_range(t, pos, form->end) || word_before_in(t, pos, kRecurringLeaders)) return backtrack();
+  if (in_weekday_range(t, pos, form->end, before) || (before & kRoleRecurring) != 0) return backtrack();
   // An abbreviation is a common word too: "um dom.", "o sex.". Joined to a
   // word by a dot or a slash it is part of that word: "km/seg.",
   // "servidor.dom", "dom.br".
   const bool abbreviated = form->end - pos <= 4;
   if (form->certainty != Certainty::Day || abbreviated) {
-    if (word_before_in(t, pos, kOrdinalLeaders)) return backtrack();
+    if ((before & kRoleOrdinalLeader) != 0) return backtrack();
   }
   if (abbreviated && (joined_to_word_before(t, pos) || (t[form->end - 1] == '.' && t.word_char(form->end)))) {
     return backtrack();
   }
   // After the article "a", an ordinal that a comma follows is still one:
   // "a primeira e a segunda, nesta ordem"; "até a segunda," is a day.
-  if (form->certainty == Certainty::Ordinal && t.is(form->end, ',') && word_before_in(t, pos, kArticleA)) {
+  if (form->certainty == Certainty::Ordinal && t.is(form->end, ',') && (before & kRoleArticleA) != 0) {
     const std::optional<WordBefore> a = word_before(t, pos);
     if (!word_before_in(t, a->start, kUntilWords)) return backtrack();
   }

@@ -235,13 +235,16 @@ constexpr FoldedTable<Unit, N> word_set(const std::string_view (&words)[N]) {
 
 // The words after an ambiguous weekday form ("segunda", "sexta", "6a")
 // that make it a day: what follows a day in a sentence (a pronoun, a
-// preposition, a conjunction, an adverb of time) and never the noun that
-// an ordinal goes with ("segunda vez", "quinta série").
+// preposition, a conjunction, an adverb of time), or a chat's reply to it
+// ("quinta ok", "sexta 12 beleza"), and never the noun that an ordinal
+// goes with ("segunda vez", "quinta série").
 inline constexpr std::string_view kDayFollowerWords[] = {
     "a gente", "a", "agora", "ai", "as", "ate", "cedo", "com", "de", "do", "da", "e", "ela", "elas", "ele",
     "eles", "em", "entao", "esta", "eu", "fica", "ja", "la", "mas", "me", "na", "nao", "no", "nos", "ou",
     "pela", "pelo", "para", "pode", "pois", "pra", "que", "se", "sem", "so", "ta", "tambem", "te", "tem",
     "to", "vai", "vamos", "vc", "vcs", "voce", "voces", "vou", "volto", "chego",
+    "ok", "okay", "blz", "beleza", "valeu", "vlw", "combinado", "fechado", "certo", "ne", "hein", "viu",
+    "tranquilo",
 };
 
 // The words before an ambiguous weekday form that make it an ordinal or a
@@ -323,6 +326,11 @@ inline constexpr auto kMonthParts = table<MonthPart>({
     {"in\u00edcio", {1, 10}}, {"come\u00e7o", {1, 10}}, {"meados", {11, 20}},
     {"fim", {21, 0}}, {"final", {21, 0}},
 });
+
+// The words that join a period to what it is a part of: "do ano", "de
+// março", and "do curso", "da gravidez", which are no calendar's.
+inline constexpr std::string_view kOfWordList[] = {"de", "do", "da", "dos", "das"};
+inline constexpr auto kOfWords = word_set(kOfWordList);
 
 // "primeira quinzena", "segunda quinzena".
 inline constexpr auto kFortnight = table<Unit>({{"quinzena", {}}});
