@@ -27,8 +27,6 @@
 
 namespace datafala::locales::pt_br::detail {
 
-constexpr std::uint32_t opens(std::size_t table) { return std::uint32_t{1} << table; }
-
 inline constexpr std::array<OpeningTable, kOpeningTableCount> kOpeningTables = [] {
   std::array<OpeningTable, kOpeningTableCount> t{};
   t[kNamedDayWords] = opening_table(words::kNamedDays, false);
@@ -106,11 +104,6 @@ inline constexpr std::size_t kRuleCount = std::size(kRules);
 
 static_assert(rules_use_every_opening_table(kRules, kOpeningTableCount),
               "a rule without an opening table, or an opening table no rule uses");
-
-template <class V, std::size_t N>
-constexpr void add_followers(OpeningFollowers& f, std::size_t opening, const WordTable<V, N>& words) {
-  for (const auto& form : words.forms) f.add_word(opening, form.text);
-}
 
 // What the rules read after each opening table that cannot end a phrase,
 // past a separator: how the next word begins. The named days and the
