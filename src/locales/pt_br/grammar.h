@@ -50,13 +50,19 @@ using OpeningWordsList = std::tuple<OpeningWords<kNamedDayWords, words::kNamedDa
                                     OpeningWords<kWeekdayWords, words::kWeekdayNames, false>,
                                     OpeningWords<kNextWeekWords, words::kNextWords, true>>;
 
+// The tables of a list of OpeningWords, which must hold ids 0, 1, 2, ...
+// in that order.
+template <class List>
+constexpr auto opening_tables_of() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    static_assert(((std::tuple_element_t<I, List>::id == I) && ...),
+                  "the opening tables are listed out of id order, or an id is missing");
+    return std::array<OpeningTable, sizeof...(I)>{std::tuple_element_t<I, List>::table()...};
+  }(std::make_index_sequence<std::tuple_size_v<List>>{});
+}
+
 inline constexpr std::array<OpeningTable, kOpeningTableCount> kOpeningTables =
-    []<std::size_t... I>(std::index_sequence<I...>) {
-      static_assert(sizeof...(I) == kOpeningTableCount, "an opening table id without its table");
-      static_assert(((std::tuple_element_t<I, OpeningWordsList>::id == I) && ...),
-                    "the opening tables are listed out of id order");
-      return std::array<OpeningTable, kOpeningTableCount>{std::tuple_element_t<I, OpeningWordsList>::table()...};
-    }(std::make_index_sequence<std::tuple_size_v<OpeningWordsList>>{});
+    opening_tables_of<OpeningWordsList>();
 
 // A rule's first step: the form that opening table `Id` matched, consumed.
 template <std::size_t Id>

@@ -9,8 +9,9 @@
 //
 // The rules of the entry choice are stated in grammar.h, as steps that go
 // on from `Openings`, the forms that their first word tables match at the
-// cursor. Each function here is that rule by itself: it matches those
-// tables by the definition and then runs the steps (rules.cc).
+// cursor. Each function here named after one of them is that rule by
+// itself: it matches those tables by the definition and then runs the
+// steps (rules.cc).
 #pragma once
 
 #ifndef DATAFALA_PT_BR_INTERNALS
