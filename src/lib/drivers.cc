@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cstdint>
-#include <type_traits>
 #include <utility>
 
 #include "combinators/primitives.h"
@@ -60,8 +59,7 @@ bool scan_every_position(std::string_view input, const Grammar& grammar, Found&&
 
 // What a grammar's phrases say: HumanDateExpr or DayExpr.
 template <class Grammar>
-using ExprOf = typename std::remove_cvref_t<decltype(std::declval<const Grammar&>().scan_at(
-    std::declval<TextCursor&>()))>::value_type;
+using ExprOf = typename Grammar::Expression;
 
 // The same scan, trying only the positions that the grammar's masks let
 // through (masked_scan.h): the default scan_text. There it asks `scan_at`,
@@ -132,13 +130,13 @@ std::vector<Span> spans(std::string_view input, const Grammar& grammar, ScanOpti
 
 }  // namespace
 
-bool LocaleParser::scan_text(std::string_view text, bool whole_words, PhraseSink& sink) const {
+template <class Expr>
+bool GrammarOf<Expr>::scan_text(std::string_view text, bool whole_words, Sink& sink) const {
   return scan_masked(text, whole_words, *this, sink);
 }
 
-bool DayGrammar::scan_text(std::string_view text, bool whole_words, DaySink& sink) const {
-  return scan_masked(text, whole_words, *this, sink);
-}
+template class GrammarOf<HumanDateExpr>;
+template class GrammarOf<DayExpr>;
 
 std::vector<HumanDateExpr> extract_all(std::string_view input, const LocaleParser& grammar) {
   return expressions(input, grammar, false);

@@ -73,20 +73,33 @@ class PhraseSinkOf {
 
 using PhraseSink = PhraseSinkOf<HumanDateExpr>;
 
-class LocaleParser : public PhraseStarts {
+// A grammar whose phrases say what an `Expr` holds. The exact grammar reads
+// HumanDateExpr (LocaleParser), the everyday one the wider DayExpr
+// (DayGrammar, day_grammar.h); the drivers and the scans are written once
+// for both.
+template <class Expr>
+class GrammarOf : public PhraseStarts {
  public:
-  virtual ParseResult<HumanDateExpr> parse_at(TextCursor& cursor) const = 0;
+  using Expression = Expr;
+  using Sink = PhraseSinkOf<Expr>;
+
+  virtual ParseResult<Expr> parse_at(TextCursor& cursor) const = 0;
   // parse_at for a scan that tries the phrase-start mask's positions: the
   // same phrase wherever parse_at finds one, and elsewhere a Backtrack,
   // perhaps found sooner than parse_at finds it.
-  virtual ParseResult<HumanDateExpr> scan_at(TextCursor& cursor) const { return parse_at(cursor); }
+  virtual ParseResult<Expr> scan_at(TextCursor& cursor) const { return parse_at(cursor); }
 
   // The scan over the phrase-start mask's positions (masked_scan.h), for a
   // grammar whose `has_phrase_start_mask` is true: the phrases handed to
   // `sink`, or false when the whole result must be dropped. By default it
   // calls `scan_at` at each position; a grammar may run it with its own
   // attempt inlined instead, finding the same phrases.
-  virtual bool scan_text(std::string_view text, bool whole_words, PhraseSink& sink) const;
+  virtual bool scan_text(std::string_view text, bool whole_words, Sink& sink) const;
 };
+
+// Instantiated once, with the drivers (drivers.cc).
+extern template class GrammarOf<HumanDateExpr>;
+
+using LocaleParser = GrammarOf<HumanDateExpr>;
 
 }  // namespace datafala

@@ -4,6 +4,7 @@
 
 #include "lib/combinators/choice.h"
 #include "lib/combinators/primitives.h"
+#include "lib/combinators/rule_choice.h"
 #include "lib/combinators/sequence.h"
 #include "lib/combinators/word_table.h"
 #include "test_support.h"
@@ -270,6 +271,61 @@ TEST(OrderedChoice, AllBacktrackKeepsTheLastFailureAndItsCursor) {
     return ordered_choice(c, Scripted{.moves = 1, .fails = kBacktrack});
   };
   EXPECT_EQ(outcome_int(single, "abc"), "fail at 1");
+}
+
+// A rule table's choice, as both grammars run it: rules 0 to 3 open with
+// tables 0 to 3 and, when tried, backtrack after 2 bytes, cut after 1,
+// succeed with 3 after 3, and backtrack after 4.
+struct TableRule {
+  std::uint32_t opens_with;
+  ParseResult<int> (*attempt)(TextCursor&, std::uint32_t);
+};
+
+template <std::size_t kMoves, bool kSucceeds, ParseFailure::Kind kFails = kBacktrack>
+ParseResult<int> table_rule(TextCursor& cursor, std::uint32_t) {
+  Scripted rule{.moves = kMoves, .value = static_cast<int>(kMoves)};
+  if (!kSucceeds) rule.fails = kFails;
+  return rule(cursor);
+}
+
+constexpr TableRule kTableRules[] = {
+    {opens(0), table_rule<2, false>},
+    {opens(1), table_rule<1, false, kCut>},
+    {opens(2), table_rule<3, true>},
+    {opens(3), table_rule<4, false>},
+};
+
+TEST(RuleChoice, SkipsRulesThatCannotOpenAndEndsAsTheGrammarAsks) {
+  struct ChoiceCase {
+    std::uint32_t openings;
+    std::string_view as_ordered_choice;
+    std::string_view backtrack;
+  };
+  const ChoiceCase cases[] = {
+      {0, "fail at 0", "fail at 0"},
+      // A backtrack puts the cursor back for the next rule; the last rule,
+      // not opened, fails at the start.
+      {opens(0), "fail at 0", "fail at 0"},
+      {opens(0) | opens(2), "value 3, end 3", "value 3, end 3"},
+      // A cut ends the exact choice; the everyday one goes on.
+      {opens(1), "fail at 1 (cut)", "fail at 0"},
+      {opens(1) | opens(2), "fail at 1 (cut)", "value 3, end 3"},
+      // The last rule's failure, where it left the cursor, or a plain one
+      // at the start.
+      {opens(3), "fail at 4", "fail at 0"},
+      {opens(0) | opens(3), "fail at 4", "fail at 0"},
+      {opens(2) | opens(3), "value 3, end 3", "value 3, end 3"},
+  };
+  for (const ChoiceCase& c : cases) {
+    const auto as_ordered_choice = [&c](TextCursor& cursor) {
+      return choose_from<kTableRules, ChoiceFailure::kAsOrderedChoice>(cursor, cursor.position(), c.openings);
+    };
+    const auto backtrack_only = [&c](TextCursor& cursor) {
+      return choose_from<kTableRules, ChoiceFailure::kBacktrack>(cursor, cursor.position(), c.openings);
+    };
+    EXPECT_EQ(outcome_int(as_ordered_choice, "abcdef"), c.as_ordered_choice) << c.openings;
+    EXPECT_EQ(outcome_int(backtrack_only, "abcdef"), c.backtrack) << c.openings;
+  }
 }
 
 TEST(OptionalStep, KeepsASuccessRestoresOnBacktrackPassesACut) {

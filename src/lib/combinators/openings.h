@@ -48,6 +48,9 @@ constexpr OpeningTable opening_table(const WordTable<V, N>& table, bool separato
   return t;
 }
 
+// The bit of opening table `table` in a rule's `opens_with`.
+constexpr std::uint32_t opens(std::size_t table) { return std::uint32_t{1} << table; }
+
 // Per opening table, the form that its ordered choice picks at a position.
 template <std::size_t T>
 struct Openings {
@@ -169,6 +172,18 @@ struct OpeningFollowers {
     third[row][third_class] |= std::uint32_t{1} << table;
   }
 };
+
+// Each form of `words` as a next word that may follow opening table
+// `opening`: the forms as written for a WordTable (the exact grammar reads
+// them so), folded for a table that keeps them folded (`folded(i)`).
+template <class Words>
+constexpr void add_followers(OpeningFollowers& f, std::size_t opening, const Words& words) {
+  if constexpr (requires { words.folded(std::size_t{0}); }) {
+    for (std::size_t i = 0; i < words.count; ++i) f.add_word(opening, words.folded(i));
+  } else {
+    for (const auto& form : words.forms) f.add_word(opening, form.text);
+  }
+}
 
 // Every rule of `rules` opens with some of `table_count` opening tables
 // (its `opens_with`, a bit per table), and every table opens some rule.

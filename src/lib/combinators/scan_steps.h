@@ -1,20 +1,23 @@
-// scan_steps.h: a rule's steps as types, for a scan that asks only whether
-// a phrase begins at a position, where it ends and what it says.
+// scan_steps.h: a rule's steps as types, read two ways.
 //
-// A grammar declares each rule of its entry choice as a list of steps:
+// A grammar states each rule of its entry choice once, as a list of steps:
 //
 //   Steps<OpeningStep<kInNDaysWords, kInNDaysOpenings>, SeparatorStep,
 //         CountStep<kNumberWords>, SeparatorStep, LiteralStep<kDayWord>,
 //         OptionalStep<LiteralStep<kPluralMark>>>
 //
-// and `match_steps` runs them over the bytes, each from where the previous
-// one stopped, into a tuple of their values. Nothing here builds a
-// ParseResult or a ParseFailure, and nothing allocates: a failing step is a
-// `false` and the caller drops the attempt. The steps read what the
-// combinators of the same names read (`take_opening`, `word_separator`,
-// `day_count`, `match_word`, `literal`, `Optional`), so a rule's steps and
-// its combinator attempt find the same phrases; the scans that try every
-// position with the attempts are what the tests compare them against.
+// For a scan, which asks only whether a phrase begins at a position, where
+// it ends and what it says, `match_steps` runs them over the bytes, each
+// from where the previous one stopped, into a tuple of their values.
+// Nothing there builds a ParseResult or a ParseFailure, and nothing
+// allocates: a failing step is a `false` and the caller drops the attempt.
+//
+// For a parse, whose failures are reported, `parse_steps` runs the same
+// steps as the combinators of the same names (`word_separator`,
+// `match_word`, `literal`, `Optional`, `ordered_choice`, in a `sequence`),
+// so that a failing rule leaves the cursor where those leave it. Both
+// readings find the same phrases; the scans that try every position with
+// the parse are what the tests compare the matchers against.
 #pragma once
 
 #include <cstddef>
@@ -22,10 +25,15 @@
 #include <string_view>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 #include "../expected.h"
+#include "../parse_failure.h"
+#include "../text_cursor.h"
+#include "choice.h"
 #include "openings.h"
 #include "primitives.h"
+#include "sequence.h"
 #include "word_table.h"
 
 namespace datafala {
@@ -52,6 +60,12 @@ struct OpeningStep {
     value = kWords.forms[openings.form[Table]].value;
     return true;
   }
+  template <std::size_t T>
+  static ParseResult<Value> parse(TextCursor& cursor, std::size_t, const Openings<T>& openings) {
+    if (!openings.has(Table)) return backtrack();
+    cursor.advance(openings.length[Table]);
+    return kWords.forms[openings.form[Table]].value;
+  }
 };
 
 // One or more spaces or tabs, all of them.
@@ -62,6 +76,10 @@ struct SeparatorStep {
     const std::size_t n = separator_bytes(text.rest());
     text.at += n;
     return n != 0;
+  }
+  template <std::size_t T>
+  static ParseResult<Value> parse(TextCursor& cursor, std::size_t, const Openings<T>&) {
+    return word_separator(cursor);
   }
 };
 
@@ -84,6 +102,13 @@ struct WordStep {
     value = kWords.forms[kWords.form_index[k]].value;
     return true;
   }
+  template <std::size_t T>
+  static ParseResult<Value> parse(TextCursor& cursor, std::size_t start, const Openings<T>& openings) {
+    if constexpr (Table != kNoOpeningTable) {
+      if (cursor.position() == start) return OpeningStep<Table, kWords>::parse(cursor, start, openings);
+    }
+    return match_word(cursor, kWords);
+  }
 };
 
 // A count: an ASCII digit run read as an unsigned 64-bit number (a run too
@@ -103,6 +128,26 @@ struct CountStep {
     }
     return WordStep<kWords>::match(text, openings, value);
   }
+  // The digits first; a run too large for 64 bits fails with a cause and
+  // the cursor back on its first digit, and the number words are tried
+  // there. The choice keeps the failure of its last alternative, so that
+  // cause never leaves the step.
+  template <std::size_t T>
+  static ParseResult<Value> parse(TextCursor& cursor, std::size_t, const Openings<T>&) {
+    const auto digit_count = [](TextCursor& c) -> ParseResult<Value> {
+      const std::size_t start = c.position();
+      auto digits = digit_run(c);
+      if (!digits) return fail(std::move(digits).error());
+      Value value = 0;
+      if (!decimal_u64(*digits, value)) {
+        c.restore(start);
+        return fail(ParseFailure::backtrack().with_cause(Cause{"number too large for a day count"}));
+      }
+      return value;
+    };
+    const auto number_word = [](TextCursor& c) { return match_word(c, kWords); };
+    return ordered_choice(cursor, digit_count, number_word);
+  }
 };
 
 // Exactly the bytes of `kText`.
@@ -115,12 +160,25 @@ struct LiteralStep {
     text.at += kText.size();
     return true;
   }
+  template <std::size_t T>
+  static ParseResult<Value> parse(TextCursor& cursor, std::size_t, const Openings<T>&) {
+    return literal(cursor, kText);
+  }
 };
 
 template <class... S>
 struct Steps {
   using Values = std::tuple<typename S::Value...>;
 };
+
+// Steps in order as a sequence of combinators, in a rule that began at
+// `start`: their values, or the first failure with the cursor where that
+// step left it.
+template <class... S, std::size_t T>
+ParseResult<typename Steps<S...>::Values> parse_steps(Steps<S...>, TextCursor& cursor, std::size_t start,
+                                                      const Openings<T>& openings) {
+  return sequence(cursor, [start, &openings](TextCursor& c) { return S::parse(c, start, openings); }...);
+}
 
 // Steps in order, each from where the previous one stopped; false at the
 // first that fails, with `text` wherever it got to.
@@ -143,16 +201,48 @@ struct OptionalStep {
     if (match_steps(Steps<S...>{}, tried, openings, ignored)) text = tried;
     return true;
   }
+  template <std::size_t T>
+  static ParseResult<Value> parse(TextCursor& cursor, std::size_t start, const Openings<T>& openings) {
+    const auto steps = [start, &openings](TextCursor& c) { return parse_steps(Steps<S...>{}, c, start, openings); };
+    auto result = optional_step(cursor, steps);
+    if (!result) return fail(std::move(result).error());
+    return Unit{};
+  }
 };
 
-// A rule for the scan: its steps, and what it says made of their values.
-// `match` gives the phrase's end and its expression, or false.
-template <class Expr, std::size_t T, class RuleSteps, auto kMake>
-bool match_rule(StepText& text, const Openings<T>& openings, Expr& expr) {
-  typename RuleSteps::Values values{};
-  if (!match_steps(RuleSteps{}, text, openings, values)) return false;
-  expr = kMake(values);
-  return true;
-}
+// A rule stated once: the opening tables it can begin with (a bit per
+// table), its steps, the rule's own value made of the steps' values
+// (`kValue`), and the expression that value says (`kExpr`). `parse` and
+// `attempt` read the steps as combinators, `match` as the scan's matchers.
+template <std::uint32_t kOpens, class RuleSteps, auto kValue, auto kExpr>
+struct StepRule {
+  static constexpr std::uint32_t kOpensWith = kOpens;
+  using Value = std::remove_cvref_t<decltype(kValue(std::declval<const typename RuleSteps::Values&>()))>;
+  using Expr = std::remove_cvref_t<decltype(kExpr(std::declval<const Value&>()))>;
+
+  // The rule from the cursor, going on from the openings found there.
+  template <std::size_t T>
+  static ParseResult<Value> parse(TextCursor& cursor, const Openings<T>& openings) {
+    auto steps = parse_steps(RuleSteps{}, cursor, cursor.position(), openings);
+    if (!steps) return fail(std::move(steps).error());
+    return kValue(*steps);
+  }
+
+  template <std::size_t T>
+  static ParseResult<Expr> attempt(TextCursor& cursor, const Openings<T>& openings) {
+    auto value = parse<T>(cursor, openings);
+    if (!value) return fail(std::move(value).error());
+    return kExpr(*value);
+  }
+
+  // The phrase's end and its expression, or false.
+  template <std::size_t T>
+  static bool match(StepText& text, const Openings<T>& openings, Expr& expr) {
+    typename RuleSteps::Values values{};
+    if (!match_steps(RuleSteps{}, text, openings, values)) return false;
+    expr = kExpr(kValue(values));
+    return true;
+  }
+};
 
 }  // namespace datafala

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "../../lib/combinators/rule_choice.h"
 #include "../../lib/folding.h"
 #include "../../lib/masked_scan.h"
 #include "../../lib/word_characters.h"
@@ -17,21 +18,10 @@ namespace {
 
 constexpr OpeningTrieOf<kEverydayOpenings> kTrie(kEverydayOpenings);
 
-// Rules I, I + 1, ... of the ordered choice, each from `start`; a rule none
-// of whose opening tables begins here is skipped.
-template <std::size_t I>
+// The choice as a scan asks for it: whether a phrase begins here, and no
+// failure of a rule reported.
 ParseResult<DayExpr> choose_from(TextCursor& cursor, std::size_t start, std::uint32_t openings) {
-  constexpr EverydayRule rule = kEverydayRules[I];
-  if ((openings & rule.opens_with) != 0) {
-    auto result = rule.attempt(cursor, openings);
-    if (result) return result;
-    cursor.restore(start);
-  }
-  if constexpr (I + 1 == kEverydayRuleCount) {
-    return backtrack();
-  } else {
-    return choose_from<I + 1>(cursor, start, openings);
-  }
+  return datafala::choose_from<kEverydayRules, ChoiceFailure::kBacktrack>(cursor, start, openings);
 }
 
 // The start filter's classes, from every way of writing the opening forms:
@@ -415,7 +405,7 @@ bool scan_text_with(const DayGrammar& grammar, std::string_view text, bool whole
     const std::uint32_t openings = openings_at<true>(text, pos);
     if (openings == 0) return Attempt::kMiss;
     cursor.restore(pos);
-    auto result = choose_from<0>(cursor, pos, openings);
+    auto result = choose_from(cursor, pos, openings);
     if (!result) return result.error().is_backtrack() ? Attempt::kMiss : Attempt::kDrop;
     end = cursor.position();
     expr = std::move(*result);
@@ -444,13 +434,13 @@ const StartFilter& everyday_start_filter() { return kEverydayFilter; }
 ParseResult<DayExpr> EverydayBrazilianPortugueseParser::parse_at(TextCursor& cursor) const {
   const std::uint32_t openings = detail::everyday::everyday_openings_at(cursor.input(), cursor.position());
   if (openings == 0) return backtrack();
-  return detail::everyday::choose_from<0>(cursor, cursor.position(), openings);
+  return detail::everyday::choose_from(cursor, cursor.position(), openings);
 }
 
 ParseResult<DayExpr> EverydayBrazilianPortugueseParser::scan_at(TextCursor& cursor) const {
   const std::uint32_t openings = detail::everyday::everyday_scan_openings_at(cursor.input(), cursor.position());
   if (openings == 0) return backtrack();
-  return detail::everyday::choose_from<0>(cursor, cursor.position(), openings);
+  return detail::everyday::choose_from(cursor, cursor.position(), openings);
 }
 
 bool EverydayBrazilianPortugueseParser::scan_text(std::string_view text, bool whole_words, DaySink& sink) const {

@@ -65,8 +65,6 @@ enum OpeningTableId : std::size_t {
 
 using Openings = datafala::Openings<kOpeningTableCount>;
 
-constexpr std::uint32_t opens(std::size_t table) { return std::uint32_t{1} << table; }
-
 template <class V, std::size_t N>
 constexpr void add_forms(OpeningTable& t, const FoldedTable<V, N>& table, bool written) {
   for (std::size_t i = 0; i < table.count; ++i) t.add(written ? table.form(i) : table.folded(i));
@@ -189,11 +187,6 @@ inline constexpr std::size_t kEverydayRuleCount = std::size(kEverydayRules);
 
 static_assert(rules_use_every_opening_table(kEverydayRules, kOpeningTableCount),
               "a rule without an opening table, or an opening table no rule uses");
-
-template <class V, std::size_t N>
-constexpr void add_followers(OpeningFollowers& f, std::size_t opening, const FoldedTable<V, N>& words) {
-  for (std::size_t i = 0; i < words.count; ++i) f.add_word(opening, words.folded(i));
-}
 
 // What the rules read after each opening table that cannot end a phrase,
 // past a separator run: how the next word begins, folded. The named days

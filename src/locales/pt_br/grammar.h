@@ -1,13 +1,15 @@
 // grammar.h: the pt-BR grammar, declared once.
 //
-// `kOpeningTables` lists the word tables that rules open with; `kRules` the
-// rules of the entry choice, in the order tried, each with the opening
-// tables it can begin with and the attempt that goes on from there. Every
-// shortcut is derived from these two: the entry's one walk over the opening
-// words and its skipping of rules that cannot begin here (parser.cc), the
-// phrase-start filter and its tables (phrase_filter.h), and the tests' view
-// of the rule order. A new word is an edit of words.h; a new rule is one
-// entry of `kRules` (and of `kOpeningTables`, if it opens with a new table).
+// `OpeningWordsList` pairs each word table that rules open with with its id
+// (`kOpeningTables` is made of it); each rule of the entry choice is stated
+// once, as its steps; `kRules` lists the rules in the order tried, each
+// with the opening tables it can begin with. Every shortcut is derived from
+// these: the entry's one walk over the opening words and its skipping of
+// rules that cannot begin here (parser.cc), the phrase-start filter and its
+// tables (phrase_filter.h), the scans' matchers, and the tests' view of the
+// rule order. A new word is an edit of words.h; a new rule is its steps and
+// one entry of `kRules` (and of `OpeningWordsList`, if it opens with a new
+// table).
 #pragma once
 
 #ifndef DATAFALA_PT_BR_INTERNALS
@@ -18,6 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <tuple>
+#include <utility>
 
 #include "../../lib/combinators/openings.h"
 #include "../../lib/combinators/scan_steps.h"
@@ -27,20 +31,83 @@
 
 namespace datafala::locales::pt_br::detail {
 
-constexpr std::uint32_t opens(std::size_t table) { return std::uint32_t{1} << table; }
+// An opening table: its id, its words, and whether the rules go on past its
+// forms only after a separator.
+template <OpeningTableId kId, const auto& kWords, bool kSeparatorFollows>
+struct OpeningWords {
+  static constexpr std::size_t id = kId;
+  using Step = OpeningStep<kId, kWords>;
+  static constexpr OpeningTable table() { return opening_table(kWords, kSeparatorFollows); }
+};
 
-inline constexpr std::array<OpeningTable, kOpeningTableCount> kOpeningTables = [] {
-  std::array<OpeningTable, kOpeningTableCount> t{};
-  t[kNamedDayWords] = opening_table(words::kNamedDays, false);
-  t[kInNDaysWords] = opening_table(words::kInNDaysOpenings, true);
-  t[kOrdinalWords] = opening_table(words::kOrdinals, true);
-  // Without its separator the demonstrative is dropped and the weekday
-  // table is read from the start instead.
-  t[kDemonstrativeWords] = opening_table(words::kDemonstratives, true);
-  t[kWeekdayWords] = opening_table(words::kWeekdayNames, false);
-  t[kNextWeekWords] = opening_table(words::kNextWords, true);
-  return t;
-}();
+// Each id with its table, in id order. Without its separator the
+// demonstrative is dropped and the weekday table is read from the start
+// instead.
+using OpeningWordsList = std::tuple<OpeningWords<kNamedDayWords, words::kNamedDays, false>,
+                                    OpeningWords<kInNDaysWords, words::kInNDaysOpenings, true>,
+                                    OpeningWords<kOrdinalWords, words::kOrdinals, true>,
+                                    OpeningWords<kDemonstrativeWords, words::kDemonstratives, true>,
+                                    OpeningWords<kWeekdayWords, words::kWeekdayNames, false>,
+                                    OpeningWords<kNextWeekWords, words::kNextWords, true>>;
+
+// The tables of a list of OpeningWords, which must hold ids 0, 1, 2, ...
+// in that order.
+template <class List>
+constexpr auto opening_tables_of() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    static_assert(((std::tuple_element_t<I, List>::id == I) && ...),
+                  "the opening tables are listed out of id order, or an id is missing");
+    return std::array<OpeningTable, sizeof...(I)>{std::tuple_element_t<I, List>::table()...};
+  }(std::make_index_sequence<std::tuple_size_v<List>>{});
+}
+
+inline constexpr std::array<OpeningTable, kOpeningTableCount> kOpeningTables =
+    opening_tables_of<OpeningWordsList>();
+
+// A rule's first step: the form that opening table `Id` matched, consumed.
+template <std::size_t Id>
+using Opening = typename std::tuple_element_t<Id, OpeningWordsList>::Step;
+
+// The rules of the entry choice, each stated once as its steps
+// (scan_steps.h): the parse runs them as combinators, whose failures make
+// its report, and the scans as matchers, which find the same phrases.
+using NamedDayRule = StepRule<opens(kNamedDayWords), Steps<Opening<kNamedDayWords>>,
+                              [](const auto& v) { return std::get<0>(v); },
+                              [](NamedDay d) -> HumanDateExpr { return d; }>;
+
+using InNDaysRule =
+    StepRule<opens(kInNDaysWords),
+             Steps<Opening<kInNDaysWords>, SeparatorStep, CountStep<words::kNumberWords>, SeparatorStep,
+                   LiteralStep<words::kDayWord>, OptionalStep<LiteralStep<words::kPluralMark>>>,
+             [](const auto& v) { return std::get<2>(v); },
+             [](std::uint64_t n) -> HumanDateExpr { return InNDays{n}; }>;
+
+// The first word is always read as an ordinal and the second as a weekday,
+// so "segunda segunda-feira de março" is the second Monday, and
+// "segunda-feira de março" fails here (no separator after "segunda").
+using OrdinalWeekdayOfMonthRule =
+    StepRule<opens(kOrdinalWords),
+             Steps<Opening<kOrdinalWords>, SeparatorStep, WordStep<words::kWeekdayNames>, SeparatorStep,
+                   LiteralStep<words::kMonthLink>, SeparatorStep, WordStep<words::kMonthNames>>,
+             [](const auto& v) { return OrdinalWeekday{std::get<0>(v), std::get<2>(v), std::get<6>(v)}; },
+             [](const OrdinalWeekday& w) -> HumanDateExpr {
+               return OrdinalWeekdayOfMonth{w.month, w.weekday, w.ordinal};
+             }>;
+
+// The demonstrative is taken only with its separator; once both are taken,
+// a failing weekday is not retried from the start, where the weekday table
+// is read otherwise.
+using ThisWeekWeekdayRule =
+    StepRule<opens(kDemonstrativeWords) | opens(kWeekdayWords),
+             Steps<OptionalStep<Opening<kDemonstrativeWords>, SeparatorStep>,
+                   WordStep<words::kWeekdayNames, kWeekdayWords>>,
+             [](const auto& v) { return std::get<1>(v); },
+             [](Weekday w) -> HumanDateExpr { return ThisWeekWeekday{w}; }>;
+
+using NextWeekWeekdayRule =
+    StepRule<opens(kNextWeekWords), Steps<Opening<kNextWeekWords>, SeparatorStep, WordStep<words::kWeekdayNames>>,
+             [](const auto& v) { return std::get<2>(v); },
+             [](Weekday w) -> HumanDateExpr { return NextWeekWeekday{w}; }>;
 
 // One alternative of the entry choice: its attempt with the combinators,
 // which parse runs and whose failures make its report, and its steps for a
@@ -52,65 +119,23 @@ struct Rule {
   bool (*match)(StepText&, const Openings&, HumanDateExpr&);
 };
 
-template <class RuleSteps, auto kMake>
-inline constexpr auto kMatch = &match_rule<HumanDateExpr, kOpeningTableCount, RuleSteps, kMake>;
-
-template <class T, class Make>
-ParseResult<HumanDateExpr> as_expr(ParseResult<T> result, Make make) {
-  if (!result) return fail(std::move(result).error());
-  return HumanDateExpr(make(*result));
+template <class R>
+constexpr Rule rule(std::string_view name) {
+  return {name, R::kOpensWith, &R::template attempt<kOpeningTableCount>, &R::template match<kOpeningTableCount>};
 }
 
 inline constexpr Rule kRules[] = {
-    {"named_day", opens(kNamedDayWords),
-     [](TextCursor& c, const Openings& o) {
-       return as_expr(named_day_with(c, o), [](NamedDay d) { return d; });
-     },
-     kMatch<Steps<OpeningStep<kNamedDayWords, words::kNamedDays>>,
-            [](const auto& v) -> HumanDateExpr { return std::get<0>(v); }>},
-    {"in_n_days", opens(kInNDaysWords),
-     [](TextCursor& c, const Openings& o) {
-       return as_expr(in_n_days_with(c, o), [](std::uint64_t n) { return InNDays{n}; });
-     },
-     kMatch<Steps<OpeningStep<kInNDaysWords, words::kInNDaysOpenings>, SeparatorStep,
-                  CountStep<words::kNumberWords>, SeparatorStep, LiteralStep<words::kDayWord>,
-                  OptionalStep<LiteralStep<words::kPluralMark>>>,
-            [](const auto& v) -> HumanDateExpr { return InNDays{std::get<2>(v)}; }>},
-    {"ordinal_weekday_of_month", opens(kOrdinalWords),
-     [](TextCursor& c, const Openings& o) {
-       return as_expr(ordinal_weekday_of_month_with(c, o), [](OrdinalWeekday w) {
-         return OrdinalWeekdayOfMonth{w.month, w.weekday, w.ordinal};
-       });
-     },
-     kMatch<Steps<OpeningStep<kOrdinalWords, words::kOrdinals>, SeparatorStep, WordStep<words::kWeekdayNames>,
-                  SeparatorStep, LiteralStep<words::kMonthLink>, SeparatorStep, WordStep<words::kMonthNames>>,
-            [](const auto& v) -> HumanDateExpr {
-              return OrdinalWeekdayOfMonth{std::get<6>(v), std::get<2>(v), std::get<0>(v)};
-            }>},
-    {"this_week_weekday", opens(kDemonstrativeWords) | opens(kWeekdayWords),
-     [](TextCursor& c, const Openings& o) {
-       return as_expr(this_week_weekday_with(c, o), [](Weekday w) { return ThisWeekWeekday{w}; });
-     },
-     kMatch<Steps<OptionalStep<OpeningStep<kDemonstrativeWords, words::kDemonstratives>, SeparatorStep>,
-                  WordStep<words::kWeekdayNames, kWeekdayWords>>,
-            [](const auto& v) -> HumanDateExpr { return ThisWeekWeekday{std::get<1>(v)}; }>},
-    {"next_week_weekday", opens(kNextWeekWords),
-     [](TextCursor& c, const Openings& o) {
-       return as_expr(next_week_weekday_with(c, o), [](Weekday w) { return NextWeekWeekday{w}; });
-     },
-     kMatch<Steps<OpeningStep<kNextWeekWords, words::kNextWords>, SeparatorStep, WordStep<words::kWeekdayNames>>,
-            [](const auto& v) -> HumanDateExpr { return NextWeekWeekday{std::get<2>(v)}; }>},
+    rule<NamedDayRule>("named_day"),
+    rule<InNDaysRule>("in_n_days"),
+    rule<OrdinalWeekdayOfMonthRule>("ordinal_weekday_of_month"),
+    rule<ThisWeekWeekdayRule>("this_week_weekday"),
+    rule<NextWeekWeekdayRule>("next_week_weekday"),
 };
 
 inline constexpr std::size_t kRuleCount = std::size(kRules);
 
 static_assert(rules_use_every_opening_table(kRules, kOpeningTableCount),
               "a rule without an opening table, or an opening table no rule uses");
-
-template <class V, std::size_t N>
-constexpr void add_followers(OpeningFollowers& f, std::size_t opening, const WordTable<V, N>& words) {
-  for (const auto& form : words.forms) f.add_word(opening, form.text);
-}
 
 // What the rules read after each opening table that cannot end a phrase,
 // past a separator: how the next word begins. The named days and the
@@ -129,15 +154,6 @@ inline constexpr OpeningFollowers kFollowers = [] {
   return f;
 }();
 
-// A rule's first step: the form that `table` (opening table `Table`)
-// matched, consumed. Fails without moving when none did.
-template <std::size_t Table, class V, std::size_t N>
-ParseResult<V> take_opening(TextCursor& cursor, const Openings& openings, const WordTable<V, N>& table) {
-  if (!openings.has(Table)) return backtrack();
-  cursor.advance(openings.length[Table]);
-  return table.forms[openings.form[Table]].value;
-}
-
 // The opening tables at the start of `rest`, in one walk over a trie of
 // all their forms: the same as `plain_openings` of every table.
 const Openings& openings_at(std::string_view rest);
@@ -145,6 +161,12 @@ const Openings& openings_at(std::string_view rest);
 // The opening tables as the definition matches them, for the standalone rules.
 inline Openings plain_openings_at(const TextCursor& cursor, std::uint32_t tables) {
   return plain_openings(cursor.rest(), kOpeningTables, tables);
+}
+
+// Rule R by itself, from the cursor: its tables matched by the definition.
+template <class R>
+ParseResult<typename R::Value> parse_alone(TextCursor& cursor) {
+  return R::parse(cursor, plain_openings_at(cursor, R::kOpensWith));
 }
 
 }  // namespace datafala::locales::pt_br::detail

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "../../lib/combinators/primitives.h"
+#include "../../lib/combinators/rule_choice.h"
 #include "../../lib/masked_scan.h"
 #include "grammar.h"
 #include "phrase_starts.h"
@@ -14,26 +15,6 @@ namespace detail {
 namespace {
 
 constexpr OpeningTrieOf<kOpeningTables> kOpeningTrie(kOpeningTables);
-
-// Rules I, I + 1, ... of the ordered choice, each from `start`. A rule none
-// of whose opening tables matched would fail with a plain Backtrack and
-// leave the cursor at the start, which is also what the choice returns
-// when its last rule fails that way; so such a rule is skipped.
-template <std::size_t I>
-ParseResult<HumanDateExpr> choose_from(TextCursor& cursor, std::size_t start, const Openings& openings) {
-  constexpr Rule rule = kRules[I];
-  if constexpr (I + 1 == kRuleCount) {
-    if ((openings.matched & rule.opens_with) == 0) return backtrack();
-    return rule.attempt(cursor, openings);
-  } else {
-    if ((openings.matched & rule.opens_with) != 0) {
-      auto result = rule.attempt(cursor, openings);
-      if (result || !result.error().is_backtrack()) return result;
-      cursor.restore(start);
-    }
-    return choose_from<I + 1>(cursor, start, openings);
-  }
-}
 
 // Of the tables `openings` matched at the start of `rest`, those whose
 // forms are followed as kFollowers lets them be.
@@ -89,7 +70,9 @@ const Openings& openings_at(std::string_view rest) { return kOpeningTrie.walk(re
 ParseResult<HumanDateExpr> HumanDateParserBrazillianPortugueseParser::parse_at(TextCursor& cursor) const {
   const detail::Openings& openings = detail::kOpeningTrie.walk(cursor.rest());
   if (openings.matched == 0) return backtrack();
-  return detail::choose_from<0>(cursor, cursor.position(), openings);
+  // The choice's failures make the caret report, as the rules' combinators
+  // leave them.
+  return choose_from<detail::kRules, ChoiceFailure::kAsOrderedChoice>(cursor, cursor.position(), openings);
 }
 
 ParseResult<HumanDateExpr> HumanDateParserBrazillianPortugueseParser::scan_at(TextCursor& cursor) const {

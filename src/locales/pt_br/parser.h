@@ -1,14 +1,10 @@
 // parser.h: the pt-BR grammar as a LocaleParser.
 //
-// The entry is an ordered choice of five rules, each from the same start
-// (grammar.h declares them, in this order):
-//   1. named_day                 -> NamedDay
-//   2. in_n_days                 -> InNDays
-//   3. ordinal_weekday_of_month  -> OrdinalWeekdayOfMonth
-//   4. this_week_weekday         -> ThisWeekWeekday
-//   5. next_week_weekday         -> NextWeekWeekday
-// The first rule that succeeds decides. When all fail, the failure and the
-// cursor position are those of next_week_weekday: "esta xyz" fails at 0.
+// The entry is an ordered choice of the rules of `kRules` (grammar.h), in
+// its order, each from the same start. The first rule that succeeds
+// decides. When all fail, the failure and the cursor position are those of
+// the last rule, which fails at the start where it cannot begin: with
+// next_week_weekday last, "esta xyz" fails at 0.
 #pragma once
 
 #include "../../lib/locale_parser.h"

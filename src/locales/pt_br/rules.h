@@ -7,10 +7,11 @@
 // Where a failing rule leaves the cursor is part of its contract, since the
 // last rule's position is what a rejected parse reports.
 //
-// The rules of the entry choice come twice: standalone, and going on from
-// `Openings`, the forms that their first word tables match at the cursor
-// (grammar.h). The standalone form matches those tables by the definition
-// and then runs the other, so both are one rule.
+// The rules of the entry choice are stated in grammar.h, as steps that go
+// on from `Openings`, the forms that their first word tables match at the
+// cursor. Each function here named after one of them is that rule by
+// itself: it matches those tables by the definition and then runs the
+// steps (rules.cc).
 #pragma once
 
 #ifndef DATAFALA_PT_BR_INTERNALS
@@ -42,7 +43,6 @@ using Openings = datafala::Openings<kOpeningTableCount>;
 
 // "hoje" | "amanhã" | "depois de amanhã". Fails without moving.
 ParseResult<NamedDay> named_day(TextCursor& cursor);
-ParseResult<NamedDay> named_day_with(TextCursor& cursor, const Openings& openings);
 
 // A count: an ASCII digit run read as an unsigned 64-bit number (leading
 // zeros allowed, overflow rejected), else a number word from one to twenty.
@@ -50,7 +50,6 @@ ParseResult<std::uint64_t> day_count(TextCursor& cursor);
 
 // ("daqui" | "em") sep day_count sep "dia" ["s"].
 ParseResult<std::uint64_t> in_n_days(TextCursor& cursor);
-ParseResult<std::uint64_t> in_n_days_with(TextCursor& cursor, const Openings& openings);
 
 // One of the 37 weekday forms. Fails without moving.
 ParseResult<Weekday> weekday_name(TextCursor& cursor);
@@ -58,11 +57,9 @@ ParseResult<Weekday> weekday_name(TextCursor& cursor);
 // [demonstrative sep] weekday_name. The demonstrative is taken only with its
 // separator; once both are taken, a failing weekday is not retried.
 ParseResult<Weekday> this_week_weekday(TextCursor& cursor);
-ParseResult<Weekday> this_week_weekday_with(TextCursor& cursor, const Openings& openings);
 
 // next_word sep weekday_name.
 ParseResult<Weekday> next_week_weekday(TextCursor& cursor);
-ParseResult<Weekday> next_week_weekday_with(TextCursor& cursor, const Openings& openings);
 
 // One of the ten ordinal forms, 0 for the first. Fails without moving.
 ParseResult<std::uint8_t> ordinal_word(TextCursor& cursor);
@@ -78,6 +75,5 @@ struct OrdinalWeekday {
 
 // ordinal_word sep weekday_name sep "de" sep month_name.
 ParseResult<OrdinalWeekday> ordinal_weekday_of_month(TextCursor& cursor);
-ParseResult<OrdinalWeekday> ordinal_weekday_of_month_with(TextCursor& cursor, const Openings& openings);
 
 }  // namespace datafala::locales::pt_br::detail
