@@ -26,6 +26,28 @@ namespace datafala::detail {
 using RefineMasks = void (*)(std::string_view text, std::size_t block_start, std::uint64_t* masks,
                              std::size_t count);
 
+// A second stage's loop: in `count` masks of 64 positions from
+// `block_start`, clears the bit of each candidate at which
+// `turned_away(p)` holds, p its first byte. Only candidates with `reach`
+// bytes of text from them are tested; the blocks near the end keep theirs.
+// The test should have no branch on the text: the candidates come in no
+// order a predictor learns.
+template <class TurnedAway>
+void refine_candidates(std::string_view text, std::size_t block_start, std::uint64_t* masks, std::size_t count,
+                       std::size_t reach, TurnedAway&& turned_away) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::size_t base = block_start + 64 * k;
+    if (base + 64 + reach > text.size()) return;
+    std::uint64_t keep = masks[k];
+    for (std::uint64_t m = keep; m != 0; m &= m - 1) {
+      const auto bit = static_cast<unsigned>(std::countr_zero(m));
+      keep &= ~(static_cast<std::uint64_t>(turned_away(p + base + bit)) << bit);
+    }
+    masks[k] = keep;
+  }
+}
+
 class PhraseCandidates {
  public:
   PhraseCandidates(std::string_view text, const PhraseStarts& grammar, bool whole_words = false,

@@ -206,10 +206,11 @@ TEST(PhraseStartKernels, AgreeWithTheScalarTest) {
   }
 }
 
-// The second stage clears only candidates where the scan's walk finds no
-// opening, and does clear some: over random texts, with whole words and
-// without, every bit it drops is such a position.
-TEST(EverydayScan, RefinedCandidatesKeepEveryOpening) {
+// The everyday scan's second stage clears only candidates where the scan's
+// walk finds no opening (and so tries no rule), and does clear some: over
+// random texts, with whole words and without, every bit it drops is such a
+// position.
+TEST(EverydayScan, SecondStageClearsOnlyCandidatesWithoutAnOpening) {
   using namespace locales::pt_br::detail;
   std::size_t cleared = 0;
   for (const std::string& input : random_texts(300, 120)) {

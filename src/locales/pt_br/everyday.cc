@@ -168,35 +168,19 @@ class OpeningPrefixes {
     }
   }
 
-  // Clears the bits of the candidates at which no opening form may begin,
-  // by the test of may_open read without a branch, for those whose four
-  // bytes are ASCII with no two separators in a row; the others, and the
-  // text's last bytes, are left to may_open. `count` masks of 64 positions
-  // from `block_start`.
-  void refine(std::string_view text, std::size_t block_start, std::uint64_t* masks, std::size_t count) const {
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    const std::size_t size = text.size();
-    for (std::size_t k = 0; k < count; ++k) {
-      const std::size_t base = block_start + 64 * k;
-      // The last bytes: every position of a block that ends near the end
-      // keeps its bit.
-      if (base + 64 + 4 > size) return;
-      std::uint64_t keep = masks[k];
-      for (std::uint64_t m = keep; m != 0; m &= m - 1) {
-        const auto bit = static_cast<unsigned>(std::countr_zero(m));
-        std::uint32_t word = 0;
-        std::memcpy(&word, p + base + bit, 4);
-        const std::size_t c0 = kAscii[word & 0x7F], c1 = kAscii[(word >> 8) & 0x7F];
-        const std::size_t c2 = kAscii[(word >> 16) & 0x7F], c3 = kAscii[(word >> 24) & 0x7F];
-        const bool two_separators = ((c0 == kSeparator) & (c1 == kSeparator)) |
-                                    ((c1 == kSeparator) & (c2 == kSeparator)) |
-                                    ((c2 == kSeparator) & (c3 == kSeparator));
-        const bool plain = ((word & 0x80808080u) == 0) & !two_separators & (c0 != kDigit);
-        const bool open = ((fourth_[row_[c0 * kClasses + c1]][c2] >> c3) & 1u) != 0;
-        keep &= ~(static_cast<std::uint64_t>(plain & !open) << bit);
-      }
-      masks[k] = keep;
-    }
+  // Whether no opening form begins at p, which has four bytes of text, by
+  // the test of may_open read without a branch; false where may_open must
+  // decide (a byte that is not ASCII, two separators in a row, a digit).
+  bool turned_away(const unsigned char* p) const {
+    std::uint32_t word = 0;
+    std::memcpy(&word, p, 4);
+    const std::size_t c0 = kAscii[word & 0x7F], c1 = kAscii[(word >> 8) & 0x7F];
+    const std::size_t c2 = kAscii[(word >> 16) & 0x7F], c3 = kAscii[(word >> 24) & 0x7F];
+    const bool two_separators = ((c0 == kSeparator) & (c1 == kSeparator)) |
+                                ((c1 == kSeparator) & (c2 == kSeparator)) | ((c2 == kSeparator) & (c3 == kSeparator));
+    const bool plain = ((word & 0x80808080u) == 0) & !two_separators & (c0 != kDigit);
+    const bool open = ((fourth_[row_[c0 * kClasses + c1]][c2] >> c3) & 1u) != 0;
+    return plain & !open;
   }
 
   // Whether some opening form may begin at `pos`: a superset of the walk
@@ -420,7 +404,8 @@ std::uint32_t everyday_openings_at(std::string_view text, std::size_t pos) { ret
 
 void everyday_refine_candidates(std::string_view text, std::size_t block_start, std::uint64_t* masks,
                                 std::size_t count) {
-  kOpeningPrefixes.refine(text, block_start, masks, count);
+  datafala::detail::refine_candidates(text, block_start, masks, count, 4,
+                                      [](const unsigned char* p) { return kOpeningPrefixes.turned_away(p); });
 }
 
 std::uint32_t everyday_scan_openings_at(std::string_view text, std::size_t pos) {
