@@ -6,32 +6,21 @@
 #include <climits>
 #include <new>
 
+#include "arrow_formats.h"
 #include "character_offsets.h"
+#include "lib/floor_div.h"
 #include "lib/datafala.h"
 #include "lib/utf8.h"
 
 namespace datafala::arrow {
 namespace {
 
+using formats::kPlainTypes;
+using formats::NamedFormat;
+
 std::string_view format_of(const ArrowSchema& schema) {
   return schema.format == nullptr ? std::string_view() : std::string_view(schema.format);
 }
-
-struct NamedFormat {
-  std::string_view format;
-  std::string_view name;
-};
-
-constexpr NamedFormat kPlainTypes[] = {
-    {"n", "null"},      {"b", "bool"},          {"c", "int8"},         {"C", "uint8"},
-    {"s", "int16"},     {"S", "uint16"},        {"i", "int32"},        {"I", "uint32"},
-    {"l", "int64"},     {"L", "uint64"},        {"e", "halffloat"},    {"f", "float"},
-    {"g", "double"},    {"z", "binary"},        {"Z", "large_binary"}, {"vz", "binary_view"},
-    {"u", "string"},    {"U", "large_string"},  {"vu", "string_view"}, {"tdD", "date32"},
-    {"tdm", "date64"},  {"tts", "time32[s]"},   {"ttm", "time32[ms]"}, {"ttu", "time64[us]"},
-    {"ttn", "time64[ns]"}, {"tDs", "duration[s]"}, {"tDm", "duration[ms]"}, {"tDu", "duration[us]"},
-    {"tDn", "duration[ns]"},
-};
 
 std::string_view unit_name(char unit) {
   switch (unit) {
@@ -89,22 +78,21 @@ class TypeNamer {
     for (const NamedFormat& plain : kPlainTypes) {
       if (plain.format == format) return put(plain.name);
     }
-    // "tss:" and a zone: a timestamp.
-    if (format.size() >= 4 && format.substr(0, 2) == "ts" && format[3] == ':') {
+    if (const std::optional<formats::Timestamp> timestamp = formats::timestamp_of(format)) {
       put("timestamp[");
-      put(unit_name(format[2]));
-      if (format.size() > 4) {
+      put(unit_name(timestamp->unit));
+      if (!timestamp->zone.empty()) {
         put(", tz=");
-        put(format.substr(4));
+        put(timestamp->zone);
       }
       return put("]");
     }
-    if (format == "+l" || format == "+L") {
-      put(format == "+l" ? "list<" : "large_list<");
+    if (format == formats::kList || format == formats::kLargeList) {
+      put(format == formats::kList ? "list<" : "large_list<");
       add_child(schema, 0, depth);
       return put(">");
     }
-    if (format == "+s") {
+    if (format == formats::kStruct) {
       put("struct<");
       const std::int64_t fields = plausible_count(schema.n_children) ? schema.n_children : 0;
       for (std::int64_t i = 0; i < fields && !full(); ++i) {
@@ -172,11 +160,6 @@ bool bit_set(const void* bitmap, std::int64_t index) {
 // A row is valid when the chunk has no validity bitmap or its bit is set.
 bool row_valid(const ArrowArray& chunk, std::int64_t row) {
   return chunk.buffers[0] == nullptr || bit_set(chunk.buffers[0], chunk.offset + row);
-}
-
-constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
 // The offset in seconds of a timestamp's zone that has one fixed offset:
@@ -423,11 +406,11 @@ struct SchemaNode {
   ExportedSchema dictionary;
 };
 
-ExportedSchema make_schema(std::string format, std::string name, std::int64_t flags,
+ExportedSchema make_schema(std::string_view format, std::string name, std::int64_t flags,
                            std::vector<ExportedSchema> children = {}, ExportedSchema dictionary = nullptr) {
   ExportedSchema schema(new ArrowSchema{});
   auto node = std::make_unique<SchemaNode>();
-  node->format = std::move(format);
+  node->format = std::string(format);
   node->name = std::move(name);
   node->children = std::move(children);
   node->dictionary = std::move(dictionary);
@@ -458,15 +441,15 @@ std::string type_name(const ArrowSchema& schema) { return TypeNamer().name_of(sc
 std::optional<ColumnError> text_layout(const char* parameter, const ArrowSchema& schema, TextColumn::Layout& layout) {
   const std::string_view format = format_of(schema);
   if (schema.dictionary == nullptr) {
-    if (format == "u") {
+    if (format == formats::kString) {
       layout = TextColumn::Layout::String;
       return std::nullopt;
     }
-    if (format == "U") {
+    if (format == formats::kLargeString) {
       layout = TextColumn::Layout::LargeString;
       return std::nullopt;
     }
-    if (format == "vu") {
+    if (format == formats::kStringView) {
       layout = TextColumn::Layout::StringView;
       return std::nullopt;
     }
@@ -513,7 +496,7 @@ std::optional<ColumnError> check_texts(const char* parameter, TextColumn& texts)
 
 std::optional<ColumnError> select_column(const char* parameter, ImportedColumn& column) {
   const ArrowSchema& schema = *column.schema.get();
-  const bool one_field = format_of(schema) == "+s" && schema.n_children == 1 && schema.children != nullptr &&
+  const bool one_field = format_of(schema) == formats::kStruct && schema.n_children == 1 && schema.children != nullptr &&
                          schema.children[0] != nullptr;
   column.type = one_field ? schema.children[0] : &schema;
   column.arrays.clear();
@@ -558,21 +541,21 @@ std::optional<ColumnError> read_references(const char* parameter, const Imported
   if (schema.dictionary != nullptr) {
     return wrong_type("expected a datetime.date or an Arrow date32 or timestamp array, got " + type_name(schema));
   }
-  if (format == "tdD") {
+  const std::optional<formats::Timestamp> timestamp = formats::timestamp_of(format);
+  if (format == formats::kDate32) {
     layout.storage = ReferenceLayout::Storage::Int32Days;
-  } else if (format == "tdm") {
+  } else if (format == formats::kDate64) {
     layout.storage = ReferenceLayout::Storage::Int64;
     layout.per_day = 86'400'000;
-  } else if (format.size() >= 4 && format.substr(0, 2) == "ts" && format[3] == ':' &&
-             std::string_view("smun").find(format[2]) != std::string_view::npos) {
+  } else if (timestamp && std::string_view("smun").find(timestamp->unit) != std::string_view::npos) {
     layout.storage = ReferenceLayout::Storage::Int64;
     constexpr std::int64_t kSecondsPerDay = 86'400;
-    const std::int64_t per_second = format[2] == 's'   ? 1
-                                    : format[2] == 'm' ? 1'000
-                                    : format[2] == 'u' ? 1'000'000
-                                                       : 1'000'000'000;
+    const std::int64_t per_second = timestamp->unit == 's'   ? 1
+                                    : timestamp->unit == 'm' ? 1'000
+                                    : timestamp->unit == 'u' ? 1'000'000
+                                                             : 1'000'000'000;
     layout.per_day = kSecondsPerDay * per_second;
-    const std::optional<std::int64_t> shift = fixed_zone_offset(format.substr(4));
+    const std::optional<std::int64_t> shift = fixed_zone_offset(timestamp->zone);
     if (!shift) {
       return wrong_type(type_name(schema) +
                         " is in a time zone with rules of its own; pass date32 (each row's date in that zone), "
@@ -610,8 +593,7 @@ std::optional<ColumnError> read_references(const char* parameter, const Imported
       // pass INT64_MIN), then the zone's shift, which moves the time by
       // less than a day: no sum can overflow.
       const std::int64_t day = floor_div(value, layout.per_day);
-      std::int64_t time = value % layout.per_day;
-      if (time < 0) time += layout.per_day;
+      const std::int64_t time = floor_mod(value, layout.per_day);
       out.days.push_back(day + floor_div(time + layout.zone_shift, layout.per_day));
     }
   }
@@ -679,21 +661,21 @@ std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts
 void export_schema(ColumnKind kind, ArrowSchema* out) {
   ExportedSchema element;
   if (kind == ColumnKind::Dates) {
-    element = make_schema("tdD", "item", kFlagNullable);
+    element = make_schema(formats::kDate32, "item", kFlagNullable);
   } else {
     std::vector<ExportedSchema> fields;
     fields.reserve(6);
-    fields.push_back(make_schema("l", "start", 0));
-    fields.push_back(make_schema("l", "end", 0));
-    fields.push_back(make_schema("c", "kind", 0, {}, make_schema("u", "", 0)));
-    fields.push_back(make_schema("tdD", "date", kFlagNullable));
-    fields.push_back(make_schema("tdD", "last", kFlagNullable));
-    fields.push_back(make_schema("c", "grain", 0, {}, make_schema("u", "", 0)));
-    element = make_schema("+s", "item", 0, std::move(fields));
+    fields.push_back(make_schema(formats::kInt64, "start", 0));
+    fields.push_back(make_schema(formats::kInt64, "end", 0));
+    fields.push_back(make_schema(formats::kInt8, "kind", 0, {}, make_schema(formats::kString, "", 0)));
+    fields.push_back(make_schema(formats::kDate32, "date", kFlagNullable));
+    fields.push_back(make_schema(formats::kDate32, "last", kFlagNullable));
+    fields.push_back(make_schema(formats::kInt8, "grain", 0, {}, make_schema(formats::kString, "", 0)));
+    element = make_schema(formats::kStruct, "item", 0, std::move(fields));
   }
   std::vector<ExportedSchema> children;
   children.push_back(std::move(element));
-  hand_over(make_schema("+l", "", kFlagNullable, std::move(children)), out);
+  hand_over(make_schema(formats::kList, "", kFlagNullable, std::move(children)), out);
 }
 
 void export_array(const std::shared_ptr<const ColumnData>& data, ArrowArray* out) {
