@@ -39,7 +39,7 @@
 
 #include "columns.h"
 #include "fuzz_check.h"
-#include "lib/get_locale.h"
+#include "locales/get_locale.h"
 
 namespace datafala::fuzz {
 namespace {

@@ -14,7 +14,7 @@
 #include "date_capi.h"
 #include "entry_guard.h"
 #include "lib/datafala.h"
-#include "lib/get_locale.h"
+#include "locales/get_locale.h"
 #include "py_human_date_expr.h"
 #include "py_ref.h"
 
