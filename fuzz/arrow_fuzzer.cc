@@ -1,4 +1,4 @@
-// arrow_fuzzer: the column functions (bindings/python/src/lib/columns.h) on
+// arrow_fuzzer: the column functions (bindings/python/src/lib/column_outputs.h) on
 // Arrow C Data Interface structs built from the input, called as
 // dates_column and spans_column call them: select_column and check_texts on
 // the texts, select_column and read_references on the references, then
@@ -37,7 +37,7 @@
 #include <string_view>
 #include <vector>
 
-#include "columns.h"
+#include "column_outputs.h"
 #include "fuzz_check.h"
 #include "locales/get_locale.h"
 

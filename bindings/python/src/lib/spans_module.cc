@@ -24,6 +24,7 @@
 #include "entry_guard.h"
 #include "failing_new.h"
 #include "lib/datafala.h"
+#include "py_column_type.h"
 #include "py_columns.h"
 #include "py_ref.h"
 #include "py_span.h"
