@@ -11,6 +11,7 @@ import json
 import os
 import pathlib
 import random
+import re
 import struct
 import subprocess
 import sys
@@ -387,6 +388,50 @@ def test_repr_shows_the_type_as_pyarrow_prints_it(function):
     col = function(pa.array(TEXTS), REF)
     assert repr(col) == f"<datafala_spans.Column {pa.array(col).type}, {len(TEXTS)} rows, 1 null>"
     assert str(pa.array(col).type) in repr(function(pa.array([], pa.string()), REF))
+
+
+def short_type_name(t):
+    """A type as the documents write it: no field names but a struct's, no
+    nullability, a dictionary as dictionary<index, value>."""
+    if pa.types.is_list(t):
+        return f"list<{short_type_name(t.value_type)}>"
+    if pa.types.is_struct(t):
+        return "struct<" + ", ".join(f"{f.name}: {short_type_name(f.type)}" for f in t) + ">"
+    if pa.types.is_dictionary(t):
+        return f"dictionary<{t.index_type}, {short_type_name(t.value_type)}>"
+    return "date32" if pa.types.is_date32(t) else str(t)
+
+
+def list_types_written(text):
+    """Each list<...> that `text` names, its line breaks and indents made
+    single spaces."""
+    text = re.sub(r"\s+", " ", text)
+    found = []
+    for start in (m.start() for m in re.finditer(r"\blist<", text)):
+        depth = 0
+        for end in range(start + 4, len(text)):
+            depth += {"<": 1, ">": -1}.get(text[end], 0)
+            if depth == 0:
+                found.append(text[start:end + 1])
+                break
+    return found
+
+
+STUBS = ROOT / "bindings" / "python" / "stubs" / "datafala_spans-stubs" / "__init__.pyi"
+
+
+def test_documents_write_the_result_types_the_module_exports():
+    exported = {f: pa.array(f(pa.array(["hoje"]), REF)).type for f in (dates_column, spans_column)}
+    # Each document may name a type as pyarrow prints it or in short.
+    known = {name for t in exported.values() for name in (str(t), short_type_name(t))}
+    documents = {"README.md": (ROOT / "README.md").read_text(), "the stubs": STUBS.read_text()}
+    documents.update({f"{f.__name__}.__doc__": f.__doc__ for f in exported})
+    for where, text in documents.items():
+        for written in list_types_written(text):
+            assert written in known, f"{where} names {written}, not a type the module exports"
+    for f, t in exported.items():
+        for text in (f.__doc__, STUBS.read_text().split(f"def {f.__name__}(")[1], documents["README.md"]):
+            assert short_type_name(t) in re.sub(r"\s+", " ", text), (f.__name__, short_type_name(t))
 
 
 def test_to_pyarrow_and_to_polars():

@@ -34,9 +34,14 @@ bool plausible_count(std::int64_t n) { return n >= 0 && n <= PTRDIFF_MAX / std::
 
 // Builds a type's name. A schema may refer to itself (a child or dictionary
 // pointing back up), which would make the name grow exponentially with its
-// depth: the name stops at kLimit bytes, and no schema is visited past it.
+// depth: the name stops at limit_ bytes, and no schema is visited past it.
 class TypeNamer {
  public:
+  // pyarrow's style names the module's own types, whose names are longer
+  // than any a message needs.
+  explicit TypeNamer(TypeStyle style)
+      : pyarrow_(style == TypeStyle::PyArrow), limit_(style == TypeStyle::PyArrow ? 1024 : 300) {}
+
   std::string name_of(const ArrowSchema& schema) {
     add(schema, 0);
     if (full()) out_ += "...";
@@ -44,10 +49,8 @@ class TypeNamer {
   }
 
  private:
-  static constexpr std::size_t kLimit = 300;
-
-  bool full() const { return out_.size() >= kLimit; }
-  void put(std::string_view piece) { out_.append(piece.substr(0, kLimit - std::min(kLimit, out_.size()))); }
+  bool full() const { return out_.size() >= limit_; }
+  void put(std::string_view piece) { out_.append(piece.substr(0, limit_ - std::min(limit_, out_.size()))); }
 
   void add_child(const ArrowSchema& schema, std::int64_t i, int depth) {
     if (schema.children == nullptr || !plausible_count(schema.n_children) || i >= schema.n_children ||
@@ -56,6 +59,18 @@ class TypeNamer {
       return;
     }
     add(*schema.children[i], depth + 1);
+  }
+
+  // Child `i` as a field, pyarrow's way: its name, its type, and whether it
+  // may be null.
+  void add_field(const ArrowSchema& schema, std::int64_t i, int depth) {
+    const bool present = schema.children != nullptr && plausible_count(schema.n_children) && i < schema.n_children &&
+                         schema.children[i] != nullptr;
+    const ArrowSchema* field = present ? schema.children[i] : nullptr;
+    if (field != nullptr && field->name != nullptr) put(field->name);
+    put(": ");
+    add_child(schema, i, depth);
+    if (pyarrow_ && field != nullptr && (field->flags & kFlagNullable) == 0) put(" not null");
   }
 
   void add(const ArrowSchema& schema, int depth) {
@@ -69,8 +84,11 @@ class TypeNamer {
       add(*schema.dictionary, depth + 1);
       put(", indices=");
       add(indices, depth + 1);
+      if (pyarrow_) put((schema.flags & kFlagDictionaryOrdered) != 0 ? ", ordered=1" : ", ordered=0");
       return put(">");
     }
+    if (pyarrow_ && format == formats::kDate32) return put("date32[day]");
+    if (pyarrow_ && format == formats::kDate64) return put("date64[ms]");
     for (const NamedFormat& plain : kPlainTypes) {
       if (plain.format == format) return put(plain.name);
     }
@@ -85,7 +103,11 @@ class TypeNamer {
     }
     if (format == formats::kList || format == formats::kLargeList) {
       put(format == formats::kList ? "list<" : "large_list<");
-      add_child(schema, 0, depth);
+      if (pyarrow_) {
+        add_field(schema, 0, depth);
+      } else {
+        add_child(schema, 0, depth);
+      }
       return put(">");
     }
     if (format == formats::kStruct) {
@@ -93,10 +115,7 @@ class TypeNamer {
       const std::int64_t fields = plausible_count(schema.n_children) ? schema.n_children : 0;
       for (std::int64_t i = 0; i < fields && !full(); ++i) {
         if (i > 0) put(", ");
-        const ArrowSchema* field = schema.children == nullptr ? nullptr : schema.children[i];
-        if (field != nullptr && field->name != nullptr) put(field->name);
-        put(": ");
-        add_child(schema, i, depth);
+        add_field(schema, i, depth);
       }
       return put(">");
     }
@@ -105,6 +124,8 @@ class TypeNamer {
     put("'");
   }
 
+  const bool pyarrow_;
+  const std::size_t limit_;
   std::string out_;
 };
 
@@ -262,7 +283,7 @@ std::optional<std::string_view> row_text(TextColumn::Layout layout, const ArrowA
   return std::nullopt;
 }
 
-std::string type_name(const ArrowSchema& schema) { return TypeNamer().name_of(schema); }
+std::string type_name(const ArrowSchema& schema, TypeStyle style) { return TypeNamer(style).name_of(schema); }
 
 std::optional<ColumnError> text_layout(const char* parameter, const ArrowSchema& schema, TextColumn::Layout& layout) {
   const std::string_view format = format_of(schema);

@@ -69,10 +69,17 @@ struct ColumnError {
   std::string message;
 };
 
+// How type_name writes a type: for an error message, short ("date32",
+// "list<...>", "dictionary<values=string, indices=int32>"), or as pyarrow
+// prints it, with each field's name and nullability ("list<item:
+// date32[day]>", "struct<start: int64 not null>", "dictionary<values=string,
+// indices=int8, ordered=0>").
+enum class TypeStyle { Message, PyArrow };
+
 // A readable name of an Arrow type: "int64", "date32",
 // "timestamp[us, tz=UTC]", "list<...>", "dictionary<values=string,
 // indices=int32>"; the format string itself for a type not listed.
-std::string type_name(const ArrowSchema& schema);
+std::string type_name(const ArrowSchema& schema, TypeStyle style = TypeStyle::Message);
 
 // A column moved out of a producer's capsules: its structs, released with
 // it, and the arrays to read, views into them whose `release` is null:

@@ -5,10 +5,13 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "arrow_formats.h"
 #include "character_offsets.h"
 #include "lib/datafala.h"
+#include "output_fields.h"
 
 namespace datafala::arrow {
 namespace {
@@ -155,12 +158,12 @@ struct SchemaNode {
   ExportedSchema dictionary;
 };
 
-ExportedSchema make_schema(std::string_view format, std::string name, std::int64_t flags,
+ExportedSchema make_schema(std::string_view format, std::string_view name, std::int64_t flags,
                            std::vector<ExportedSchema> children = {}, ExportedSchema dictionary = nullptr) {
   ExportedSchema schema(new ArrowSchema{});
   auto node = std::make_unique<SchemaNode>();
   node->format = std::string(format);
-  node->name = std::move(name);
+  node->name = std::string(name);
   node->children = std::move(children);
   node->dictionary = std::move(dictionary);
   node->child_pointers.reserve(node->children.size());
@@ -181,6 +184,55 @@ template <class Exported, class Struct>
 void hand_over(Exported exported, Struct* out) {
   std::memcpy(out, exported.get(), sizeof(Struct));
   exported->release = nullptr;  // moved: the deleter only frees the struct
+}
+
+// The schema of one field of the result.
+ExportedSchema field_schema(const OutputField& field) {
+  const std::int64_t flags = field.nullable ? kFlagNullable : 0;
+  if (field.storage == Storage::Names) {
+    return make_schema(format_of(field.storage), field.name, flags, {}, make_schema(formats::kString, "", 0));
+  }
+  return make_schema(format_of(field.storage), field.name, flags);
+}
+
+// The values of a field in ColumnData, and for a Names field its names.
+template <FieldValues values>
+const auto& values_of(const ColumnData& data) {
+  if constexpr (values == FieldValues::Date) return data.dates;
+  else if constexpr (values == FieldValues::Start) return data.starts;
+  else if constexpr (values == FieldValues::End) return data.ends;
+  else if constexpr (values == FieldValues::Kind) return data.kinds;
+  else if constexpr (values == FieldValues::Last) return data.lasts;
+  else return data.grains;
+}
+
+template <FieldValues values>
+const auto& names_of() {
+  static_assert(values == FieldValues::Kind || values == FieldValues::Grain, "a field without names");
+  if constexpr (values == FieldValues::Kind) return kind_dictionary();
+  else return grain_dictionary();
+}
+
+// The array of one field of the result: what ColumnData holds for it, in
+// the type that its table entry gives, checked here at compile time.
+template <FieldValues values, Storage storage, bool nullable>
+ExportedArray field_array(const std::shared_ptr<const ColumnData>& data) {
+  const auto& held = values_of<values>(*data);
+  static_assert(std::is_same_v<typename std::remove_cvref_t<decltype(held)>::value_type,
+                               typename StoredValue<storage>::type>,
+                "a field whose values are not stored as its type says");
+  if constexpr (storage == Storage::Names) {
+    static_assert(!nullable, "a nullable dictionary field");
+    return dictionary_field(data, held, names_of<values>());
+  } else {
+    const auto elements = static_cast<std::int64_t>(held.size());
+    if constexpr (nullable) {
+      const void* validity = data->null_dates == 0 ? nullptr : data->date_validity.data();
+      return make_array(node_of(data, {validity, buffer_of(held.data())}), elements, data->null_dates);
+    } else {
+      return make_array(node_of(data, {nullptr, buffer_of(held.data())}), elements, 0);
+    }
+  }
 }
 
 }  // namespace
@@ -246,17 +298,12 @@ std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts
 void export_schema(ColumnKind kind, ArrowSchema* out) {
   ExportedSchema element;
   if (kind == ColumnKind::Dates) {
-    element = make_schema(formats::kDate32, "item", kFlagNullable);
+    element = field_schema(kDateItem);
   } else {
     std::vector<ExportedSchema> fields;
-    fields.reserve(6);
-    fields.push_back(make_schema(formats::kInt64, "start", 0));
-    fields.push_back(make_schema(formats::kInt64, "end", 0));
-    fields.push_back(make_schema(formats::kInt8, "kind", 0, {}, make_schema(formats::kString, "", 0)));
-    fields.push_back(make_schema(formats::kDate32, "date", kFlagNullable));
-    fields.push_back(make_schema(formats::kDate32, "last", kFlagNullable));
-    fields.push_back(make_schema(formats::kInt8, "grain", 0, {}, make_schema(formats::kString, "", 0)));
-    element = make_schema(formats::kStruct, "item", 0, std::move(fields));
+    fields.reserve(std::size(kSpanFields));
+    for (const OutputField& field : kSpanFields) fields.push_back(field_schema(field));
+    element = make_schema(formats::kStruct, kListItem, 0, std::move(fields));
   }
   std::vector<ExportedSchema> children;
   children.push_back(std::move(element));
@@ -264,24 +311,18 @@ void export_schema(ColumnKind kind, ArrowSchema* out) {
 }
 
 void export_array(const std::shared_ptr<const ColumnData>& data, ArrowArray* out) {
-  const auto elements = static_cast<std::int64_t>(data->dates.size());
-  const void* date_validity = data->null_dates == 0 ? nullptr : data->date_validity.data();
-  ExportedArray dates = make_array(node_of(data, {date_validity, buffer_of(data->dates.data())}), elements, data->null_dates);
   ExportedArray element;
   if (data->kind == ColumnKind::Dates) {
-    element = std::move(dates);
+    element = field_array<kDateItem.values, kDateItem.storage, kDateItem.nullable>(data);
   } else {
     auto fields = node_of(data, {nullptr});
-    fields->children.reserve(6);
-    fields->children.push_back(make_array(node_of(data, {nullptr, buffer_of(data->starts.data())}), elements, 0));
-    fields->children.push_back(make_array(node_of(data, {nullptr, buffer_of(data->ends.data())}), elements, 0));
-    fields->children.push_back(dictionary_field(data, data->kinds, kind_dictionary()));
-    fields->children.push_back(std::move(dates));
-    // Null exactly where the date is, so the date's bitmap serves.
-    fields->children.push_back(
-        make_array(node_of(data, {date_validity, buffer_of(data->lasts.data())}), elements, data->null_dates));
-    fields->children.push_back(dictionary_field(data, data->grains, grain_dictionary()));
-    element = make_array(std::move(fields), elements, 0);
+    fields->children.reserve(std::size(kSpanFields));
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (fields->children.push_back(
+           field_array<kSpanFields[I].values, kSpanFields[I].storage, kSpanFields[I].nullable>(data)),
+       ...);
+    }(std::make_index_sequence<std::size(kSpanFields)>{});
+    element = make_array(std::move(fields), static_cast<std::int64_t>(data->dates.size()), 0);
   }
   const void* row_validity = data->null_rows == 0 ? nullptr : data->row_validity.data();
   auto list = node_of(data, {row_validity, data->offsets.data()});

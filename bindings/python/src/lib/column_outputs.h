@@ -2,12 +2,9 @@
 //
 // A batch crosses into C++ once: the texts are read in place from the
 // producer's buffers, every row is scanned and resolved here, and the
-// result is built as Arrow data that the consumer takes without a copy:
-//
-//   dates: list<date32>                  each row's days, in text order
-//   spans: list<struct<start: int64, end: int64,
-//                      kind: dictionary<int8, string>, date: date32,
-//                      last: date32, grain: dictionary<int8, string>>>
+// result is built as Arrow data that the consumer takes without a copy: for
+// dates, a list of each row's days in text order; for spans, a list of a
+// struct a phrase, whose fields output_fields.h gives.
 //
 // A row is null where its text or its reference is null; a date is null for
 // an occurrence the month lacks, or a day past what CalendarDate (and so

@@ -10,6 +10,7 @@
 #include "date_capi.h"
 #include "entry_guard.h"
 #include "lib/datafala.h"
+#include "output_fields.h"
 #include "py_human_date_expr.h"
 #include "py_ref.h"
 
@@ -115,20 +116,25 @@ PyObject* export_c_schema(PyObject* self, PyObject*) {
 
 Py_ssize_t length(PyObject* self) { return static_cast<Py_ssize_t>(as_column(self)->data->length); }
 
-// The exported type as pyarrow prints it.
-constexpr const char* kDatesType = "list<item: date32[day]>";
-constexpr const char* kSpansType =
-    "list<item: struct<start: int64 not null, end: int64 not null, kind: dictionary<values=string, indices=int8, "
-    "ordered=0> not null, date: date32[day], last: date32[day], grain: dictionary<values=string, indices=int8, "
-    "ordered=0> not null> not null>";
+// The exported type as pyarrow prints it, named from the schema that
+// __arrow_c_schema__ gives.
+std::string exported_type_name(ColumnKind kind) {
+  ArrowSchema exported{};
+  arrow::export_schema(kind, &exported);
+  const auto schema = arrow::Owned<ArrowSchema>::take(&exported);
+  return arrow::type_name(*schema.get(), arrow::TypeStyle::PyArrow);
+}
 
 PyObject* repr(PyObject* self) {
-  const ColumnData& data = *as_column(self)->data;
-  PyRef text = PyRef::steal(PyUnicode_FromFormat(
-      "<datafala_spans.Column %s, %lld rows, %lld null", data.kind == ColumnKind::Dates ? kDatesType : kSpansType,
-      static_cast<long long>(data.length), static_cast<long long>(data.null_rows)));
-  if (!text || data.invalid_rows.empty()) return text ? PyUnicode_FromFormat("%U>", text.get()) : nullptr;
-  return PyUnicode_FromFormat("%U, %lld invalid>", text.get(), static_cast<long long>(data.invalid_rows.size()));
+  return guarded([&]() -> PyObject* {
+    const ColumnData& data = *as_column(self)->data;
+    const std::string type = exported_type_name(data.kind);
+    PyRef text = PyRef::steal(PyUnicode_FromFormat("<datafala_spans.Column %s, %lld rows, %lld null", type.c_str(),
+                                                   static_cast<long long>(data.length),
+                                                   static_cast<long long>(data.null_rows)));
+    if (!text || data.invalid_rows.empty()) return text ? PyUnicode_FromFormat("%U>", text.get()) : nullptr;
+    return PyUnicode_FromFormat("%U, %lld invalid>", text.get(), static_cast<long long>(data.invalid_rows.size()));
+  });
 }
 
 // ---- Rows as Python objects -------------------------------------------------
@@ -183,31 +189,43 @@ class RowMaker {
     return slot.get();
   }
 
+  // Element `i`'s value of a field of the struct.
+  PyRef value(arrow::FieldValues values, std::size_t i) {
+    switch (values) {
+      case arrow::FieldValues::Start: return PyRef::steal(PyLong_FromLongLong(data_.starts[i]));
+      case arrow::FieldValues::End: return PyRef::steal(PyLong_FromLongLong(data_.ends[i]));
+      case arrow::FieldValues::Kind: return PyRef::borrow(name(kinds_, kDayExprKinds, data_.kinds[i]));
+      case arrow::FieldValues::Date: return PyRef::steal(date(data_.dates, i));
+      case arrow::FieldValues::Last: return PyRef::steal(date(data_.lasts, i));
+      case arrow::FieldValues::Grain: return PyRef::borrow(name(grains_, kGrainNames, data_.grains[i]));
+    }
+    return PyRef();
+  }
+
   PyObject* span(std::size_t i) {
     if (!keys_[0]) {
-      static constexpr const char* kKeys[] = {"start", "end", "kind", "date", "last", "grain"};
       for (std::size_t k = 0; k < keys_.size(); ++k) {
-        keys_[k] = PyRef::steal(PyUnicode_InternFromString(kKeys[k]));
+        const std::string_view key = arrow::kSpanFields[k].name;
+        keys_[k] = PyRef::steal(PyUnicode_FromStringAndSize(key.data(), static_cast<Py_ssize_t>(key.size())));
         if (!keys_[k]) return nullptr;
+        PyObject* interned = keys_[k].release();
+        PyUnicode_InternInPlace(&interned);
+        keys_[k] = PyRef::steal(interned);
       }
     }
     PyRef dict = PyRef::steal(PyDict_New());
     if (!dict) return nullptr;
     // Each value made only once the one before it is in: none is made with
     // an exception pending.
-    const auto put = [&](std::size_t key, PyRef value) {
-      return value && PyDict_SetItem(dict.get(), keys_[key].get(), value.get()) == 0;
-    };
-    const bool done = put(0, PyRef::steal(PyLong_FromLongLong(data_.starts[i]))) &&
-                      put(1, PyRef::steal(PyLong_FromLongLong(data_.ends[i]))) &&
-                      put(2, PyRef::borrow(name(kinds_, kDayExprKinds, data_.kinds[i]))) &&
-                      put(3, PyRef::steal(date(data_.dates, i))) && put(4, PyRef::steal(date(data_.lasts, i))) &&
-                      put(5, PyRef::borrow(name(grains_, kGrainNames, data_.grains[i])));
-    return done ? dict.release() : nullptr;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+      const PyRef field = value(arrow::kSpanFields[k].values, i);
+      if (!field || PyDict_SetItem(dict.get(), keys_[k].get(), field.get()) != 0) return nullptr;
+    }
+    return dict.release();
   }
 
   const ColumnData& data_;
-  std::array<PyRef, 6> keys_;
+  std::array<PyRef, std::size(arrow::kSpanFields)> keys_;
   std::array<PyRef, std::size(kDayExprKinds)> kinds_;
   std::array<PyRef, std::size(kGrainNames)> grains_;
 };
