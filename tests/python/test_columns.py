@@ -471,6 +471,47 @@ def invalid_texts(rows, bad):
     return pa.array(raw, pa.binary()).view(pa.string())
 
 
+# Sequences at the edges of what UTF-8 allows, well-formed or not: overlong
+# forms, surrogates, values past U+10FFFF, bytes no sequence has, and
+# sequences cut short.
+UTF8_PIECES = [
+    b"a", b"\x7f", b"\xc3\xa7", b"\xc2\x80", b"\xdf\xbf", b"\xe2\x82\xac", b"\xe0\xa0\x80", b"\xed\x9f\xbf",
+    b"\xee\x80\x80", b"\xef\xbf\xbf", b"\xf0\x90\x80\x80", b"\xf0\x9f\x8e\x89", b"\xf4\x8f\xbf\xbf",
+    b"\x80", b"\xbf", b"\xc0\xaf", b"\xc1\xbf", b"\xe0\x80\xaf", b"\xe0\x9f\xbf", b"\xf0\x8f\xbf\xbf",
+    b"\xed\xa0\x80", b"\xed\xbf\xbf", b"\xf4\x90\x80\x80", b"\xf5\x80\x80\x80", b"\xf8\x88\x80\x80\x80",
+    b"\xfe", b"\xff", b"\xc3", b"\xe2\x82", b"\xf0\x9f\x8e", b"\xc3a", b"\xe2\x82a", b"\xf0\x9f\x8ea",
+]
+
+
+def utf8_cases():
+    """Each piece after 0 to 16 ASCII bytes, so that it falls at every place
+    of an 8-byte word, at the end of its row and before more text; then
+    random strings of pieces, and random bytes."""
+    rng = random.Random(20261218)
+    cases = [b"x" * pad + piece + tail for piece in UTF8_PIECES for pad in range(17) for tail in (b"", b"y" * 9)]
+    cases += [b"".join(rng.choices(UTF8_PIECES + [b"texto de 16 byte"], k=rng.randrange(1, 12))) for _ in range(3000)]
+    cases += [bytes(rng.choices(range(256), k=rng.randrange(1, 40))) for _ in range(1000)]
+    cases += [bytes(rng.choices(b"\x80\xbf\xc3\xe2\xed\xf0\xf4 a", k=rng.randrange(1, 40))) for _ in range(1000)]
+    return cases
+
+
+def first_invalid_byte(data):
+    try:
+        data.decode("utf-8")
+        return None
+    except UnicodeDecodeError as error:
+        return error.start
+
+
+def test_utf8_check_agrees_with_python():
+    cases = utf8_cases()
+    col = dates_column(pa.array(cases, pa.binary()).view(pa.string()), REF, errors="null")
+    assert col.invalid_rows == [i for i, data in enumerate(cases) if first_invalid_byte(data) is not None]
+    for i in col.invalid_rows:
+        with pytest.raises(ValueError, match=rf"^texts\[0\] is not valid UTF-8: byte {first_invalid_byte(cases[i])} of"):
+            dates_column(pa.array([cases[i]], pa.binary()).view(pa.string()), REF)
+
+
 TWENTY = [TEXTS[i % len(TEXTS)] for i in range(20)]
 ON_THE_EPOCH = pa.array([0, 2**31 - 1], pa.int32()).cast(pa.date32())
 

@@ -1,12 +1,16 @@
 #include "column_inputs.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "arrow_formats.h"
 #include "lib/floor_div.h"
-#include "lib/utf8.h"
 
 namespace datafala::arrow {
 namespace {
@@ -221,28 +225,156 @@ bool row_valid(const ArrowArray& chunk, std::int64_t row) {
   return chunk.buffers[0] == nullptr || bit_set(chunk.buffers[0], chunk.offset + row);
 }
 
-// The first byte of `text` that is not part of well-formed UTF-8, or none.
+namespace {
+
+constexpr bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// The length of the well-formed sequence that begins with the non-ASCII
+// byte at `p[0]`, of which `left` bytes remain; 0 when it is ill-formed.
+// The second byte's range refuses what Table 3-7 of the Unicode Standard
+// refuses: overlong forms (C0, C1; E0 below A0; F0 below 90), surrogates
+// (ED above 9F) and values past U+10FFFF (F4 above 8F; F5 to FF).
+inline std::size_t sequence_length(const unsigned char* p, std::size_t left) {
+  const unsigned char lead = p[0];
+  if (lead < 0xC2) return 0;  // a continuation byte, or an overlong lead
+  if (lead < 0xE0) return left >= 2 && continuation(p[1]) ? 2 : 0;
+  if (lead < 0xF0) {
+    if (left < 3) return 0;
+    const unsigned char least = lead == 0xE0 ? 0xA0 : 0x80;
+    const unsigned char most = lead == 0xED ? 0x9F : 0xBF;
+    return p[1] >= least && p[1] <= most && continuation(p[2]) ? 3 : 0;
+  }
+  if (lead < 0xF5) {
+    if (left < 4) return 0;
+    const unsigned char least = lead == 0xF0 ? 0x90 : 0x80;
+    const unsigned char most = lead == 0xF4 ? 0x8F : 0xBF;
+    return p[1] >= least && p[1] <= most && continuation(p[2]) && continuation(p[3]) ? 4 : 0;
+  }
+  return 0;
+}
+
+// Whether one step of `kBytes` bytes is ASCII and two-byte sequences, from
+// a mask each of its bytes' top bits, bits 6 and bits 5, one bit a byte
+// `kStride` bits apart, the first byte's lowest: each continuation byte
+// (10xxxxxx) right after a lead (110xxxxx), and each lead right before one.
+// A lead in the last byte is `carried` into the next step, whose first
+// byte must continue it; `overlong` is whether a lead is C0 or C1.
+template <unsigned kStride, unsigned kBytes>
+bool two_byte_step(std::uint64_t high, std::uint64_t bit6, std::uint64_t bit5, bool overlong,
+                   std::uint64_t& carried) {
+  constexpr unsigned kBits = kStride * kBytes;
+  constexpr std::uint64_t kAll = kBits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << kBits) - 1;
+  const std::uint64_t leads = high & bit6 & ~bit5;
+  const std::uint64_t continuations = high & ~bit6;
+  if ((high & bit6 & bit5) != 0 || overlong || continuations != (((leads << kStride) | carried) & kAll)) return false;
+  carried = leads >> (kBits - kStride);
+  return true;
+}
+
+}  // namespace
+
+// The first byte of `text` that is not part of well-formed UTF-8, or none:
+// the lead byte of the first sequence that utf8::decode_at reads as U+FFFD.
+//
+// Text in Portuguese has an accented letter every few words, nearly always
+// of two bytes. So the check takes 16 bytes a step (8 without SSE2), all at
+// once, as long as they are ASCII and two-byte sequences (one may run on
+// into the next step); a step that meets anything else (a longer sequence,
+// or an ill-formed one) checks its bytes one sequence at a time, and only
+// that step's.
 std::optional<std::size_t> first_invalid_byte(std::string_view text) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const std::size_t n = text.size();
   std::size_t i = 0;
-  while (i < n) {
-    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+  // Checks the sequences from `i` on, `i` at the start of one, until one
+  // reaches `end` or past it; false, with `i` at it, at an ill-formed one.
+  const auto sequences_until = [&](std::size_t end) {
+    while (i < end) {
+      if (p[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      const std::size_t length = sequence_length(p + i, n - i);
+      if (length == 0) return false;
+      i += length;
+    }
+    return true;
+  };
+  std::uint64_t carried = 0;  // the step before ended with a lead: its continuation begins this one
+  // After a step that two_byte_step refused: its bytes one sequence at a
+  // time, from the lead that the step before left open.
+  const auto step_by_sequences = [&](std::size_t bytes) {
+    if (carried != 0) --i;
+    carried = 0;
+    return sequences_until(i + bytes);
+  };
+#if defined(__SSE2__)
+  // 16 bytes a step, a bit a byte in each mask: bit k for p[i + k].
+  const __m128i low_bit_off = _mm_set1_epi8(static_cast<char>(0xFE));
+  const __m128i overlong_lead = _mm_set1_epi8(static_cast<char>(0xC0));
+  while (n - i >= 16) {
+    // A long run of ASCII, 64 bytes a step. Prose breaks off a shorter
+    // one, which the step below takes as it takes the rest, with no branch
+    // to mispredict where the accents begin.
+    if (carried == 0 && n - i >= 64) {
+      const auto* block = reinterpret_cast<const __m128i*>(p + i);
+      const __m128i any = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+                                       _mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+      if (_mm_movemask_epi8(any) == 0) {
+        i += 64;
+        continue;
+      }
+    }
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    // Each byte's bits 7, 6 and 5, moved up into its top bit for movemask.
+    const auto high = static_cast<std::uint32_t>(_mm_movemask_epi8(v));
+    const auto bit6 = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_add_epi8(v, v)));
+    const auto bit5 = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_slli_epi16(v, 2)));
+    // C0 and C1 only begin overlong forms.
+    const bool overlong = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, low_bit_off), overlong_lead)) != 0;
+    // The step always moves 16 bytes, so that the next load waits for
+    // nothing.
+    if (two_byte_step<1, 16>(high, bit6, bit5, overlong, carried)) {
+      i += 16;
+    } else if (!step_by_sequences(16)) {
+      return i;
+    }
+  }
+#else
+  if constexpr (std::endian::native == std::endian::little) {
+    // A mask of one bit a byte, its top one; byte k of the word is p[i + k].
+    constexpr std::uint64_t kTop = 0x8080808080808080u;
+    constexpr std::uint64_t kLow = 0x1E1E1E1E1E1E1E1Eu;
+    constexpr std::uint64_t kBelowTop = 0x7E7E7E7E7E7E7E7Eu;
     while (n - i >= 8) {
+      if (carried == 0 && n - i >= 32) {  // a long run of ASCII, as above
+        std::uint64_t words[4];
+        std::memcpy(words, p + i, 32);
+        if (((words[0] | words[1] | words[2] | words[3]) & kTop) == 0) {
+          i += 32;
+          continue;
+        }
+      }
       std::uint64_t word;
       std::memcpy(&word, p + i, 8);
-      if ((word & kHighBits) != 0) break;
-      i += 8;
+      // Each byte's bits 7, 6 and 5, in its top bit's place.
+      const std::uint64_t high = word & kTop;
+      const std::uint64_t bit6 = (word << 1) & kTop;
+      const std::uint64_t bit5 = (word << 2) & kTop;
+      // A lead whose bits 1 to 4 are all clear, C0 or C1, only begins an
+      // overlong form. No byte of the sum carries into the next.
+      const std::uint64_t not_overlong = ((word & kLow) + kBelowTop) & kTop;
+      const bool overlong = (high & bit6 & ~bit5 & ~not_overlong) != 0;
+      if (two_byte_step<8, 8>(high, bit6, bit5, overlong, carried)) {
+        i += 8;
+      } else if (!step_by_sequences(8)) {
+        return i;
+      }
     }
-    if (i == n) break;
-    if (p[i] < 0x80) {
-      ++i;
-      continue;
-    }
-    const utf8::Decoded decoded = utf8::decode_at(text, i);
-    if (decoded.length == 1) return i;  // a byte read as U+FFFD on its own
-    i += decoded.length;
   }
+#endif
+  if (carried != 0) --i;
+  if (!sequences_until(n)) return i;
   return std::nullopt;
 }
 
