@@ -143,8 +143,8 @@ def check_everyday_table(text):
                 actual.append(spans[0].relative_to(reference))
             expected = [d if d == ELIDED else shown_date(d, reference) for d in group_dates]
             if not dates_match(actual, expected):
-                print(f"README.md:{number}: {[phrase for _, phrase, _ in group]} resolve to {[str(d) for d in actual]}, the table says "
-                      f"{', '.join(group_dates)}")
+                print(f"README.md:{number}: {[phrase for _, phrase, _ in group]} resolve to "
+                      f"{[str(d) for d in actual]}, the table says {', '.join(group_dates)}")
                 failures += 1
     return checked, failures
 

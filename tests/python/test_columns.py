@@ -508,7 +508,8 @@ def test_utf8_check_agrees_with_python():
     col = dates_column(pa.array(cases, pa.binary()).view(pa.string()), REF, errors="null")
     assert col.invalid_rows == [i for i, data in enumerate(cases) if first_invalid_byte(data) is not None]
     for i in col.invalid_rows:
-        with pytest.raises(ValueError, match=rf"^texts\[0\] is not valid UTF-8: byte {first_invalid_byte(cases[i])} of"):
+        message = rf"^texts\[0\] is not valid UTF-8: byte {first_invalid_byte(cases[i])} of the row$"
+        with pytest.raises(ValueError, match=message):
             dates_column(pa.array([cases[i]], pa.binary()).view(pa.string()), REF)
 
 

@@ -475,8 +475,8 @@ std::optional<ColumnError> check_texts(const char* parameter, TextColumn& texts)
 
 std::optional<ColumnError> select_column(const char* parameter, ImportedColumn& column) {
   const ArrowSchema& schema = *column.schema.get();
-  const bool one_field = format_of(schema) == formats::kStruct && schema.n_children == 1 && schema.children != nullptr &&
-                         schema.children[0] != nullptr;
+  const bool one_field = format_of(schema) == formats::kStruct && schema.n_children == 1 &&
+                         schema.children != nullptr && schema.children[0] != nullptr;
   column.type = one_field ? schema.children[0] : &schema;
   column.arrays.clear();
   column.arrays.reserve(column.chunks.size());

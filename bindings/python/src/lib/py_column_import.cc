@@ -13,6 +13,9 @@ namespace {
 using arrow::ArrowArray;
 using arrow::ArrowArrayStream;
 using arrow::ArrowSchema;
+using arrow::kArrayCapsule;
+using arrow::kSchemaCapsule;
+using arrow::kStreamCapsule;
 using arrow::Owned;
 
 // The attribute `name` of `object`, or null without an exception when it
@@ -53,7 +56,7 @@ Struct* capsule_struct(const char* parameter, PyObject* capsule, const char* nam
 // Reads a stream to its end: its schema and every chunk.
 bool read_stream(const char* parameter, PyObject* capsule, Owned<ArrowSchema>& schema,
                  std::vector<Owned<ArrowArray>>& chunks) {
-  auto* source = capsule_struct<ArrowArrayStream>(parameter, capsule, arrow::kStreamCapsule, "__arrow_c_stream__");
+  auto* source = capsule_struct<ArrowArrayStream>(parameter, capsule, kStreamCapsule, "__arrow_c_stream__");
   if (source == nullptr) return false;
   Owned<ArrowArrayStream> stream = Owned<ArrowArrayStream>::take(source);
   ArrowArrayStream* s = stream.get();
@@ -95,13 +98,13 @@ bool import_column(const char* parameter, const char* not_arrow, PyObject* objec
     // The pair is dropped with the TypeError kept: a capsule's destructor
     // may run Python code.
     auto* schema_source =
-        capsule_struct<ArrowSchema>(parameter, PyTuple_GET_ITEM(pair.get(), 0), arrow::kSchemaCapsule, "__arrow_c_array__");
+        capsule_struct<ArrowSchema>(parameter, PyTuple_GET_ITEM(pair.get(), 0), kSchemaCapsule, "__arrow_c_array__");
     if (schema_source == nullptr) {
       release_keeping_error(pair);
       return false;
     }
     auto* array_source =
-        capsule_struct<ArrowArray>(parameter, PyTuple_GET_ITEM(pair.get(), 1), arrow::kArrayCapsule, "__arrow_c_array__");
+        capsule_struct<ArrowArray>(parameter, PyTuple_GET_ITEM(pair.get(), 1), kArrayCapsule, "__arrow_c_array__");
     if (array_source == nullptr) {
       release_keeping_error(pair);
       return false;
