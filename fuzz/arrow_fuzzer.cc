@@ -1,4 +1,4 @@
-// arrow_fuzzer: the column functions (bindings/python/src/lib/columns.h) on
+// arrow_fuzzer: the column functions (bindings/python/src/lib/column_outputs.h) on
 // Arrow C Data Interface structs built from the input, called as
 // dates_column and spans_column call them: select_column and check_texts on
 // the texts, select_column and read_references on the references, then
@@ -24,7 +24,9 @@
 //  - each struct handed over is released exactly once, and nothing else is;
 //  - a column that is built has one row per text row, with list offsets
 //    that go up from 0 to its number of phrases;
-//  - nothing leaks (LeakSanitizer).
+//  - nothing leaks (LeakSanitizer);
+//  - first_invalid_byte, on the input's bytes, finds what utf8::decode_at
+//    finds.
 
 #include <algorithm>
 #include <array>
@@ -37,9 +39,9 @@
 #include <string_view>
 #include <vector>
 
-#include "columns.h"
+#include "column_outputs.h"
 #include "fuzz_check.h"
-#include "lib/get_locale.h"
+#include "locales/get_locale.h"
 
 namespace datafala::fuzz {
 namespace {
@@ -359,7 +361,21 @@ void check_result(const arrow::ColumnData& data, std::int64_t rows) {
   }
 }
 
+// The column path's UTF-8 check, which takes many bytes a step, against
+// the decoder that reads a character at a time: the same first byte read
+// as U+FFFD on its own, on the input's bytes whatever they are.
+void check_utf8(std::string_view bytes) {
+  std::optional<std::size_t> expected;
+  for (std::size_t i = 0; i < bytes.size() && !expected;) {
+    const utf8::Decoded decoded = utf8::decode_at(bytes, i);
+    if (decoded.length == 1 && static_cast<unsigned char>(bytes[i]) >= 0x80) expected = i;
+    i += decoded.length;
+  }
+  FUZZ_CHECK(arrow::first_invalid_byte(bytes) == expected, "the UTF-8 check and the decoder disagree");
+}
+
 void run(const std::uint8_t* bytes, std::size_t size) {
+  check_utf8(std::string_view(reinterpret_cast<const char*>(bytes), size));
   ByteReader in(bytes, size);
   Arena arena;
   Releases releases;

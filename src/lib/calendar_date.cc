@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "floor_div.h"
+
 namespace datafala {
 namespace {
 
@@ -50,8 +52,7 @@ Civil civil_from_days(std::int64_t z) {
 
 // 1970-01-01 was a Thursday (3); this is the weekday number of a day number.
 Weekday weekday_from_days(std::int64_t z) {
-  const std::int64_t w = (z + 3) % 7;
-  return static_cast<Weekday>(w >= 0 ? w : w + 7);
+  return static_cast<Weekday>(floor_mod(z + 3, 7));
 }
 
 const std::int64_t kMinDays = days_from_civil(CalendarDate::kMinYear, 1, 1);

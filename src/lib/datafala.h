@@ -20,7 +20,6 @@
 #include "day_grammar.h"
 #include "drivers.h"
 #include "folding.h"
-#include "get_locale.h"
 #include "human_date_expr.h"
 #include "locale_parser.h"
 #include "month.h"
@@ -29,3 +28,6 @@
 #include "text_cursor.h"
 #include "word_characters.h"
 #include "weekday.h"
+// The locale registry, which sits above the core, is the one header here
+// from outside it.
+#include "../locales/get_locale.h"

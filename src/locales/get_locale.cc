@@ -1,5 +1,5 @@
 // The locale registry: every locale grammar by its tag.
-#include "../lib/get_locale.h"
+#include "get_locale.h"
 
 #include "pt_br/everyday.h"
 #include "pt_br/parser.h"

@@ -7,7 +7,9 @@ that begin with ">>>") as doctests against the installed module, one block
 after another in one namespace, and checks every row of the phrase
 table: each phrase of the "Phrases" column, parsed whole, resolves against
 the table's reference date to the date at the same place in the next column
-("None" for no date). The performance table must show the figures of
+("None" for no date); and every phrase of the everyday families' table: found
+by datafala_spans.find_all as one span of the whole phrase, of a kind its row
+names, resolving to the date its row shows. The performance table must show the figures of
 bench/results.md, the one record of a benchmark run: each number of a row
 is the median of a figure of the results rows it stands for, as written
 there, and the text names the run's revision. The accuracy table must show
@@ -28,6 +30,7 @@ import sys
 import tempfile
 
 import datafala
+import datafala_spans
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 HEADER = re.compile(r"^\| Family \| Phrases \| Against \w+ (\d{4}-\d{2}-\d{2}) \|")
@@ -71,6 +74,78 @@ def check_table(text):
                 print(f"README.md:{number}: {phrase!r} gives {actual}, the table says {shown}")
                 failures += 1
     checked = sum(len(phrases) for _, phrases, _ in rows)
+    return checked, failures
+
+
+EVERYDAY_HEADER = re.compile(r"^\| Family \(`kind`\) \| Phrases \| Against \w+ (\d{4}-\d{2}-\d{2}) \|")
+# In a cell of dates, one or more phrases whose dates the table leaves out.
+ELIDED = "…"
+
+
+def shown_date(text, reference):
+    """A date of the everyday table: "MM-DD" in the reference's year, or a
+    whole ISO date."""
+    return datetime.date.fromisoformat(text if len(text) > 5 else f"{reference.year}-{text}")
+
+
+def dates_match(actual, shown):
+    """Whether the dates of a group of phrases are what its cell shows, in
+    order: each date shown stands for one or more phrases in a row that
+    resolve to it, and ELIDED for one or more of any date."""
+    if not shown:
+        return not actual
+    for k in range(1, len(actual) + 1):
+        if shown[0] != ELIDED and actual[k - 1] != shown[0]:
+            return False
+        if dates_match(actual[k:], shown[1:]):
+            return True
+    return False
+
+
+# A phrase of a cell, in italics, with the words around it that are there
+# to show it in context, up to the commas that separate the phrases.
+PHRASE = re.compile(r"([^*,]*)\*([^*]+)\*([^*,]*)")
+
+
+def check_everyday_table(text):
+    """Each phrase of the everyday families' table, found by
+    datafala_spans.find_all (its defaults: the everyday grammar, whole
+    words) in the text the cell shows it in, is one span of the whole
+    phrase, of a kind its row names, that resolves against the table's
+    reference date as the row shows."""
+    lines = text.splitlines()
+    start = next((i for i, line in enumerate(lines) if EVERYDAY_HEADER.match(line)), None)
+    if start is None:
+        raise SystemExit("README: no everyday table (a header '| Family (`kind`) | Phrases | Against ...')")
+    reference = datetime.date.fromisoformat(EVERYDAY_HEADER.match(lines[start])[1])
+    checked = failures = 0
+    for number, line in enumerate(lines[start + 2:], start + 3):
+        if not line.startswith("|"):
+            break
+        family, phrases, dates = cells(line)
+        kinds = set(re.findall(r"`([^`]+)`", family))
+        groups = [PHRASE.findall(group) for group in phrases.split(";")]
+        shown = [[d.strip() for d in group.split(",")] for group in dates.split(";")]
+        if len(groups) != len(shown):
+            print(f"README.md:{number}: {len(groups)} groups of phrases but {len(shown)} of dates")
+            failures += 1
+            continue
+        for group, group_dates in zip(groups, shown):
+            actual = []
+            for before, phrase, after in group:
+                checked += 1
+                spans = datafala_spans.find_all(f"{before.strip()} {phrase} {after.strip()}", "pt-BR")
+                if len(spans) != 1 or spans[0].text != phrase or spans[0].kind not in kinds:
+                    print(f"README.md:{number}: {phrase!r} gives {spans}, not one span of it of a kind in {kinds}")
+                    failures += 1
+                    actual.append(None)
+                    continue
+                actual.append(spans[0].relative_to(reference))
+            expected = [d if d == ELIDED else shown_date(d, reference) for d in group_dates]
+            if not dates_match(actual, expected):
+                print(f"README.md:{number}: {[phrase for _, phrase, _ in group]} resolve to "
+                      f"{[str(d) for d in actual]}, the table says {', '.join(group_dates)}")
+                failures += 1
     return checked, failures
 
 
@@ -246,17 +321,20 @@ def main():
     runner.run(test)
     examples = runner.summarize(verbose=False)
     checked, failures = check_table(text)
+    everyday_checked, everyday_failures = check_everyday_table(text)
+    failures += everyday_failures
     rows, wrong_figures = check_performance(text)
     accuracy_rows, wrong_accuracy = check_accuracy(text)
     wrong_figures += wrong_accuracy
     commands, wrong_outputs = check_command(text)
     print(f"README: {examples.attempted} examples run, {examples.failed} failed; "
-          f"{checked} phrases of the table resolved, {failures} wrong; "
+          f"{checked} phrases of the table resolved and {everyday_checked} of the everyday table found, "
+          f"{failures} wrong; "
           f"{rows} performance rows against {RESULTS.name} and {accuracy_rows} accuracy rows against "
           f"{ACCURACY.name}, {wrong_figures} figures wrong; "
           f"{commands} datafala-find commands run, {wrong_outputs} printed otherwise")
     return 1 if (examples.failed or failures or wrong_figures or wrong_outputs or not examples.attempted
-                 or not checked or not rows or not accuracy_rows or not commands) else 0
+                 or not checked or not everyday_checked or not rows or not accuracy_rows or not commands) else 0
 
 
 if __name__ == "__main__":

@@ -11,6 +11,7 @@ import json
 import os
 import pathlib
 import random
+import re
 import struct
 import subprocess
 import sys
@@ -389,6 +390,50 @@ def test_repr_shows_the_type_as_pyarrow_prints_it(function):
     assert str(pa.array(col).type) in repr(function(pa.array([], pa.string()), REF))
 
 
+def short_type_name(t):
+    """A type as the documents write it: no field names but a struct's, no
+    nullability, a dictionary as dictionary<index, value>."""
+    if pa.types.is_list(t):
+        return f"list<{short_type_name(t.value_type)}>"
+    if pa.types.is_struct(t):
+        return "struct<" + ", ".join(f"{f.name}: {short_type_name(f.type)}" for f in t) + ">"
+    if pa.types.is_dictionary(t):
+        return f"dictionary<{t.index_type}, {short_type_name(t.value_type)}>"
+    return "date32" if pa.types.is_date32(t) else str(t)
+
+
+def list_types_written(text):
+    """Each list<...> that `text` names, its line breaks and indents made
+    single spaces."""
+    text = re.sub(r"\s+", " ", text)
+    found = []
+    for start in (m.start() for m in re.finditer(r"\blist<", text)):
+        depth = 0
+        for end in range(start + 4, len(text)):
+            depth += {"<": 1, ">": -1}.get(text[end], 0)
+            if depth == 0:
+                found.append(text[start:end + 1])
+                break
+    return found
+
+
+STUBS = ROOT / "bindings" / "python" / "stubs" / "datafala_spans-stubs" / "__init__.pyi"
+
+
+def test_documents_write_the_result_types_the_module_exports():
+    exported = {f: pa.array(f(pa.array(["hoje"]), REF)).type for f in (dates_column, spans_column)}
+    # Each document may name a type as pyarrow prints it or in short.
+    known = {name for t in exported.values() for name in (str(t), short_type_name(t))}
+    documents = {"README.md": (ROOT / "README.md").read_text(), "the stubs": STUBS.read_text()}
+    documents.update({f"{f.__name__}.__doc__": f.__doc__ for f in exported})
+    for where, text in documents.items():
+        for written in list_types_written(text):
+            assert written in known, f"{where} names {written}, not a type the module exports"
+    for f, t in exported.items():
+        for text in (f.__doc__, STUBS.read_text().split(f"def {f.__name__}(")[1], documents["README.md"]):
+            assert short_type_name(t) in re.sub(r"\s+", " ", text), (f.__name__, short_type_name(t))
+
+
 def test_to_pyarrow_and_to_polars():
     for function in (dates_column, spans_column):
         col = function(pa.array(TEXTS), REF)
@@ -424,6 +469,48 @@ def invalid_texts(rows, bad):
     bytes) holding those bytes instead, unchecked."""
     raw = [bytes(bad[i]) if i in bad else None if t is None else t.encode() for i, t in enumerate(rows)]
     return pa.array(raw, pa.binary()).view(pa.string())
+
+
+# Sequences at the edges of what UTF-8 allows, well-formed or not: overlong
+# forms, surrogates, values past U+10FFFF, bytes no sequence has, and
+# sequences cut short.
+UTF8_PIECES = [
+    b"a", b"\x7f", b"\xc3\xa7", b"\xc2\x80", b"\xdf\xbf", b"\xe2\x82\xac", b"\xe0\xa0\x80", b"\xed\x9f\xbf",
+    b"\xee\x80\x80", b"\xef\xbf\xbf", b"\xf0\x90\x80\x80", b"\xf0\x9f\x8e\x89", b"\xf4\x8f\xbf\xbf",
+    b"\x80", b"\xbf", b"\xc0\xaf", b"\xc1\xbf", b"\xe0\x80\xaf", b"\xe0\x9f\xbf", b"\xf0\x8f\xbf\xbf",
+    b"\xed\xa0\x80", b"\xed\xbf\xbf", b"\xf4\x90\x80\x80", b"\xf5\x80\x80\x80", b"\xf8\x88\x80\x80\x80",
+    b"\xfe", b"\xff", b"\xc3", b"\xe2\x82", b"\xf0\x9f\x8e", b"\xc3a", b"\xe2\x82a", b"\xf0\x9f\x8ea",
+]
+
+
+def utf8_cases():
+    """Each piece after 0 to 16 ASCII bytes, so that it falls at every place
+    of an 8-byte word, at the end of its row and before more text; then
+    random strings of pieces, and random bytes."""
+    rng = random.Random(20261218)
+    cases = [b"x" * pad + piece + tail for piece in UTF8_PIECES for pad in range(17) for tail in (b"", b"y" * 9)]
+    cases += [b"".join(rng.choices(UTF8_PIECES + [b"texto de 16 byte"], k=rng.randrange(1, 12))) for _ in range(3000)]
+    cases += [bytes(rng.choices(range(256), k=rng.randrange(1, 40))) for _ in range(1000)]
+    cases += [bytes(rng.choices(b"\x80\xbf\xc3\xe2\xed\xf0\xf4 a", k=rng.randrange(1, 40))) for _ in range(1000)]
+    return cases
+
+
+def first_invalid_byte(data):
+    try:
+        data.decode("utf-8")
+        return None
+    except UnicodeDecodeError as error:
+        return error.start
+
+
+def test_utf8_check_agrees_with_python():
+    cases = utf8_cases()
+    col = dates_column(pa.array(cases, pa.binary()).view(pa.string()), REF, errors="null")
+    assert col.invalid_rows == [i for i, data in enumerate(cases) if first_invalid_byte(data) is not None]
+    for i in col.invalid_rows:
+        message = rf"^texts\[0\] is not valid UTF-8: byte {first_invalid_byte(cases[i])} of the row$"
+        with pytest.raises(ValueError, match=message):
+            dates_column(pa.array([cases[i]], pa.binary()).view(pa.string()), REF)
 
 
 TWENTY = [TEXTS[i % len(TEXTS)] for i in range(20)]

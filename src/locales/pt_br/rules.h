@@ -15,7 +15,7 @@
 #pragma once
 
 #ifndef DATAFALA_PT_BR_INTERNALS
-#error "this header is internal to the pt-BR grammar (target datafala_pt_br); use lib/get_locale.h"
+#error "this header is internal to the pt-BR grammar (target datafala_pt_br); use locales/get_locale.h"
 #endif
 
 #include <cstddef>

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/get_locale.h"
+#include "locales/get_locale.h"
 #include "py_ref.h"
 
 namespace datafala::python {

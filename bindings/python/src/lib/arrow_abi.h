@@ -64,4 +64,9 @@ struct ArrowArrayStream {
   void* private_data;
 };
 
+// The names of the capsules that carry each struct in Python.
+inline constexpr const char* kSchemaCapsule = "arrow_schema";
+inline constexpr const char* kArrayCapsule = "arrow_array";
+inline constexpr const char* kStreamCapsule = "arrow_array_stream";
+
 }  // namespace datafala::arrow

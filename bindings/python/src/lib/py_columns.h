@@ -1,5 +1,5 @@
-// py_columns.h: datafala_spans.dates_column, spans_column and their result,
-// the class datafala_spans.Column.
+// py_columns.h: datafala_spans.dates_column and spans_column, whose result
+// is the class datafala_spans.Column (py_column_type.h).
 //
 //   dates_column(texts, references, *, grammar="everyday", whole_words=True, errors="raise")  -> Column
 //   spans_column(texts, references, *, grammar="everyday", whole_words=True, errors="raise")  -> Column
@@ -9,7 +9,7 @@
 // (pyarrow, Polars, DuckDB, ...; or through __arrow_array__, as pandas'
 // Arrow-backed arrays do), read in place. `references` is one
 // datetime.date for every row, or a date32, date64 or timestamp column of
-// the same length. The Column exports the result (columns.h) through
+// the same length. The Column exports the result (column_outputs.h) through
 // __arrow_c_array__, __arrow_c_stream__ and __arrow_c_schema__, so
 // pyarrow.array(result) or polars.Series(result) take it without a copy.
 // errors="null" makes an invalid row a null row, its index listed in
@@ -21,10 +21,6 @@
 #include <Python.h>
 
 namespace datafala::python {
-
-// The class (borrowed, kept for good), created at the first call; null
-// with an exception set on failure.
-PyTypeObject* column_type();
 
 PyObject* dates_column(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
 PyObject* spans_column(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);

@@ -24,6 +24,7 @@
 #include "entry_guard.h"
 #include "failing_new.h"
 #include "lib/datafala.h"
+#include "py_column_type.h"
 #include "py_columns.h"
 #include "py_ref.h"
 #include "py_span.h"
@@ -106,8 +107,8 @@ PyMethodDef g_methods[] = {
      METH_FASTCALL | METH_KEYWORDS,
      "spans_column(texts, references, *, grammar='everyday', whole_words=True, errors='raise')\n--\n\n"
      "As dates_column, with each phrase's place: a Column of type\n"
-     "list<struct<start: int64, end: int64, kind: dictionary<string>, date: date32, last: date32,\n"
-     "grain: dictionary<string>>>, start and end counted in characters as Span counts them; date\n"
+     "list<struct<start: int64, end: int64, kind: dictionary<int8, string>, date: date32, last: date32,\n"
+     "grain: dictionary<int8, string>>>, start and end counted in characters as Span counts them; date\n"
      "and last are the first and last days, as Span.period_relative_to gives them (last == date for\n"
      "a single day), and grain is Span.grain."},
     {nullptr, nullptr, 0, nullptr},

@@ -1,32 +1,16 @@
-// columns.h: the day phrases of a whole Arrow column of texts at once.
+// column_inputs.h: the Arrow columns a call reads, moved out of their
+// producers and checked before any row is read.
 //
-// A batch crosses into C++ once: the texts are read in place from the
-// producer's buffers, every row is scanned and resolved here, and the
-// result is built as Arrow data that the consumer takes without a copy:
-//
-//   dates: list<date32>                  each row's days, in text order
-//   spans: list<struct<start: int64, end: int64,
-//                      kind: dictionary<int8, string>, date: date32,
-//                      last: date32, grain: dictionary<int8, string>>>
-//
-// A row is null where its text or its reference is null; a date is null for
-// an occurrence the month lacks, or a day past what CalendarDate (and so
-// date32) holds. `start` and `end` count characters, as Span does. A
-// phrase's date is its first day, as resolve gives it; a span's `last` is
-// its last day, equal to `date` for a single day and null where `date` is,
-// and `grain` one of kGrainNames. (A span's two days come from one
-// resolve_period, so a period that ends past what CalendarDate holds has
-// neither.)
-//
-// Nothing here touches the interpreter: the scan runs with the interpreter
-// lock released, and a failure comes back as a ColumnError that the module
-// raises.
+// A producer's structs are only pointers and counts: every buffer, offset
+// and length is checked here against what the type needs and what memory
+// can hold, and each row's bytes against its chunk's offsets or views,
+// before the scan reads them. A failure is a ColumnError, which the module
+// raises; nothing here touches the interpreter.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,8 +18,6 @@
 #include <vector>
 
 #include "arrow_abi.h"
-#include "lib/day_grammar.h"
-#include "lib/locale_parser.h"
 
 namespace datafala::arrow {
 
@@ -87,10 +69,17 @@ struct ColumnError {
   std::string message;
 };
 
+// How type_name writes a type: for an error message, short ("date32",
+// "list<...>", "dictionary<values=string, indices=int32>"), or as pyarrow
+// prints it, with each field's name and nullability ("list<item:
+// date32[day]>", "struct<start: int64 not null>", "dictionary<values=string,
+// indices=int8, ordered=0>").
+enum class TypeStyle { Message, PyArrow };
+
 // A readable name of an Arrow type: "int64", "date32",
 // "timestamp[us, tz=UTC]", "list<...>", "dictionary<values=string,
 // indices=int32>"; the format string itself for a type not listed.
-std::string type_name(const ArrowSchema& schema);
+std::string type_name(const ArrowSchema& schema, TypeStyle style = TypeStyle::Message);
 
 // A column moved out of a producer's capsules: its structs, released with
 // it, and the arrays to read, views into them whose `release` is null:
@@ -142,50 +131,18 @@ std::optional<ColumnError> check_text_chunk(const char* parameter, TextColumn::L
 // chunk (check_text_chunk), and sets `layout` and `length`, the rows in all.
 std::optional<ColumnError> check_texts(const char* parameter, TextColumn& texts);
 
-enum class ColumnKind { Dates, Spans };
+// A ValueError "argument '<parameter>': malformed Arrow array: <what>".
+ColumnError malformed(const char* parameter, std::string_view what);
 
-// A finished column: what the exported Arrow arrays point into. Immutable,
-// shared by every export, freed with the last of them.
-struct ColumnData {
-  ColumnKind kind = ColumnKind::Dates;
-  std::int64_t length = 0;
-  std::int64_t null_rows = 0;
-  std::vector<std::uint8_t> row_validity;  // bitmap; unused when null_rows == 0
-  std::vector<std::int32_t> offsets;       // length + 1 list offsets into the elements
-  std::vector<std::int32_t> dates;
-  std::vector<std::uint8_t> date_validity;  // bitmap; unused when null_dates == 0
-  std::int64_t null_dates = 0;
-  std::vector<std::int64_t> starts;  // Spans only
-  std::vector<std::int64_t> ends;
-  std::vector<std::int8_t> kinds;  // index into kDayExprKinds
-  std::vector<std::int32_t> lasts;  // valid where `dates` is
-  std::vector<std::int8_t> grains;  // index into kGrainNames
-  std::vector<std::int64_t> invalid_rows;  // rows made null by RowErrors::Null, ascending
-};
+// Whether row `row` of a chunk (counted from its offset) is not null.
+bool row_valid(const ArrowArray& chunk, std::int64_t row);
 
-struct Grammars {
-  const DayGrammar* everyday = nullptr;  // the one used when set
-  const LocaleParser* exact = nullptr;
-};
+// The bytes of row `row` of a chunk of texts that check_text_chunk passed,
+// checked against the chunk's offsets (which must not decrease) or views;
+// none when malformed.
+std::optional<std::string_view> row_text(TextColumn::Layout layout, const ArrowArray& chunk, std::int64_t row);
 
-// What an invalid row does: fail the column, or become a null row, its
-// index kept in ColumnData::invalid_rows.
-enum class RowErrors { Raise, Null };
-
-// Scans and resolves every row. Invalid UTF-8 in a text is a ValueError
-// naming the row; so is a reference day that CalendarDate cannot hold
-// (with RowErrors::Null, a null row instead). A malformed array fails the
-// column either way. May throw std::bad_alloc.
-std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts, const References& references,
-                                        const Grammars& grammars, bool whole_words, ColumnData& out,
-                                        RowErrors errors = RowErrors::Raise);
-
-// The Arrow type of a column of `kind`, and its data, as new structs that
-// the caller (or whoever it hands them to) releases. May throw
-// std::bad_alloc, leaving `out` untouched.
-void export_schema(ColumnKind kind, ArrowSchema* out);
-void export_array(const std::shared_ptr<const ColumnData>& data, ArrowArray* out);
-// A stream of one array: the column.
-void export_stream(const std::shared_ptr<const ColumnData>& data, ArrowArrayStream* out);
+// The first byte of `text` that is not part of well-formed UTF-8, or none.
+std::optional<std::size_t> first_invalid_byte(std::string_view text);
 
 }  // namespace datafala::arrow

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "day_grammar.h"
-#include "locale_parser.h"
+#include "../lib/day_grammar.h"
+#include "../lib/locale_parser.h"
 
 namespace datafala {
 
