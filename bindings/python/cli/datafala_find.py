@@ -282,10 +282,17 @@ def decode_context(data: bytes, encoding: str, keep_end: bool) -> str:
             data = data[error.end:] if keep_end else data[:error.start]
 
 
-def _iso(day: datetime.date | None, csv_cell: bool) -> str:
-    if day is None:
-        return "" if csv_cell else "null"
-    return day.isoformat() if csv_cell else f'"{day.isoformat()}"'
+def record_head(name: str, csv_format: bool) -> bytes:
+    """What each record of the file `name` starts with: its file field and
+    what follows it. A file name that is no UTF-8 is written back as the
+    bytes it was."""
+    if csv_format:
+        row = io.StringIO(newline="")
+        csv.writer(row, lineterminator="\n").writerow((name, ""))
+        head = row.getvalue()[:-1]
+    else:
+        head = f'{{"file": {json.encoder.encode_basestring(name)}, "line": '
+    return head.encode("utf-8", "surrogateescape")
 
 
 def scan(settings: Settings, job: Job) -> Result:
@@ -300,65 +307,13 @@ def scan(settings: Settings, job: Job) -> Result:
         own_start, own_end = len(before), len(before) + len(whole)
         whole = before + whole + decode_context(job.after, settings.encoding, keep_end=False)
         del before
-    spans = datafala_spans.find_all(whole, "pt-BR", whole_words=settings.whole_words,
-                                    grammar=settings.grammar)
     reference = settings.reference
-    lines: list[str] = []
-    rows: list[tuple[str | int, ...]] = []
-    quote = json.encoder.encode_basestring
-    if settings.csv:
-        file = job.name
-    else:
-        file_head = f'{{"file": {quote(job.name)}, "line": '
-        quoted: dict[str, str] = {}  # a phrase's text as a JSON string
-        tails: dict[tuple[str, tuple[datetime.date, datetime.date] | None, str], str] = {}  # the fields after "text", by what they are made of
-    count = whole.count
-    rfind = whole.rfind
-    line, position = job.line, own_start
-    line_start = own_start - job.column  # where the first line starts, before `whole` for a piece
-    for span in spans:
-        start = span.start
-        if start < own_start:
-            continue
-        if start >= own_end:
-            break
-        breaks = count("\n", position, start)
-        if breaks:
-            line += breaks
-            line_start = rfind("\n", position, start) + 1
-        position = start
-        column = start - line_start
-        phrase = span.text
-        try:
-            period = span.period_relative_to(reference)
-        except OverflowError:
-            problems.append((None, f":{line}: {phrase!r} names a day outside the years 1 to 9999 "
-                                   f"(against {reference.isoformat()})"))
-            continue
-        kind, grain = span.kind, span.grain
-        first, last = period if period is not None else (None, None)
-        if settings.csv:
-            rows.append((file, line, column, column + span.end - start, phrase, kind,
-                    _iso(first, True), _iso(last, True), grain))
-            continue
-        text_field = quoted.get(phrase)
-        if text_field is None:
-            text_field = quoted[phrase] = quote(phrase)
-        key = (kind, period, grain)
-        tail = tails.get(key)
-        if tail is None:
-            tail = tails[key] = (f', "kind": "{kind}", "date": {_iso(first, False)}, '
-                                 f'"last": {_iso(last, False)}, "grain": "{grain}"}}\n')
-        lines.append(f'{file_head}{line}, "start": {column}, "end": {column + span.end - start}, '
-               f'"text": {text_field}{tail}')
-    if settings.csv:
-        out = io.StringIO(newline="")
-        csv.writer(out, lineterminator="\n").writerows(rows)
-        text_out = out.getvalue()
-    else:
-        text_out = "".join(lines)
-    # A file name that is no UTF-8 is written back as the bytes it was.
-    records = text_out.encode("utf-8", "surrogateescape")
+    records, out_of_range = datafala_spans._find_records(
+        whole, own_start, own_end, record_head(job.name, settings.csv), job.line, job.column, reference,
+        settings.grammar, settings.whole_words, settings.csv)
+    for line, phrase in out_of_range:
+        problems.append((None, f":{line}: {phrase!r} names a day outside the years 1 to 9999 "
+                               f"(against {reference.isoformat()})"))
     return Result(job.name, records, problems)
 
 

@@ -1,0 +1,276 @@
+#include "records.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "args.h"
+#include "character_offsets.h"
+#include "date_capi.h"
+#include "entry_guard.h"
+#include "lib/datafala.h"
+#include "lib/utf8.h"
+#include "py_ref.h"
+
+namespace datafala::python {
+namespace {
+
+constexpr Signature<10> kFindRecords{"_find_records",
+                                     {"text", "own_start", "own_end", "head", "first_line", "first_column",
+                                      "reference", "grammar", "whole_words", "csv"}};
+
+struct Request {
+  std::string_view head;
+  Py_ssize_t own_start = 0;  // characters
+  Py_ssize_t own_end = 0;
+  Py_ssize_t first_line = 0;
+  Py_ssize_t first_column = 0;
+  CalendarDate reference = CalendarDate::min();
+  bool csv = false;
+};
+
+bool convert_count(const char* parameter, PyObject* object, Py_ssize_t& out) {
+  if (!PyLong_Check(object)) {
+    set_wrong_type(object, "int");
+    prefix_type_error(parameter);
+    return false;
+  }
+  out = PyLong_AsSsize_t(object);
+  return !(out == -1 && PyErr_Occurred());
+}
+
+// The byte offset of character `n` of valid UTF-8 `text` (its end when it
+// has fewer).
+std::size_t byte_of_character(std::string_view text, Py_ssize_t n) {
+  std::size_t i = 0;
+  for (; i < text.size(); ++i) {
+    if (!utf8::is_continuation(static_cast<unsigned char>(text[i])) && n-- == 0) break;
+  }
+  return i;
+}
+
+void append_number(std::string& out, Py_ssize_t value) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  out.append(digits.data(), end);
+}
+
+// YYYY-MM-DD, as datetime.date.isoformat writes it (the year is 1 to 9999).
+void append_date(std::string& out, CalendarDate date) {
+  const YearMonthDay ymd = date.ymd();
+  const std::array<char, 10> text{
+      static_cast<char>('0' + ymd.year / 1000),      static_cast<char>('0' + ymd.year / 100 % 10),
+      static_cast<char>('0' + ymd.year / 10 % 10),   static_cast<char>('0' + ymd.year % 10),
+      '-',
+      static_cast<char>('0' + ymd.month / 10),       static_cast<char>('0' + ymd.month % 10),
+      '-',
+      static_cast<char>('0' + ymd.day / 10),         static_cast<char>('0' + ymd.day % 10),
+  };
+  out.append(text.data(), text.size());
+}
+
+// A JSON string as json.dumps(..., ensure_ascii=False) writes it: the two
+// characters that must be escaped and the controls, the common ones by
+// their short names and the others as \u00XX in lower case; everything else
+// (DEL and every non-ASCII character included) as it is.
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  std::size_t plain = 0;  // start of the run not yet copied
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(text.substr(plain, i - plain));
+    plain = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      default:
+        out += "\\u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 0xF];
+    }
+  }
+  out.append(text.substr(plain));
+  out += '"';
+}
+
+// A CSV field as csv.writer's default dialect writes it: quoted, with its
+// quotes doubled, when it holds a comma, a quote or a line break.
+void append_csv_field(std::string& out, std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out.append(text);
+    return;
+  }
+  out += '"';
+  for (const char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+// A date outside years 1 to 9999 has no datetime.date, and Span refuses it.
+bool has_python_date(CalendarDate date) { return date.year() >= 1 && date.year() <= 9999; }
+
+const DayExpr& day_expr_of(const DaySpan& span) { return span.expr; }
+DayExpr day_expr_of(const PhraseSpan& span) { return as_day_expr(span.expr); }
+
+void append_record(std::string& out, const Request& request, Py_ssize_t line, Py_ssize_t column,
+                   Py_ssize_t end, std::string_view phrase, const DayExpr& expr,
+                   const std::optional<DatePeriod>& period) {
+  const std::string_view kind = kind_name(expr);
+  const std::string_view grain = grain_name(grain_of(expr));
+  out.append(request.head);
+  append_number(out, line);
+  if (request.csv) {
+    out += ',';
+    append_number(out, column);
+    out += ',';
+    append_number(out, end);
+    out += ',';
+    append_csv_field(out, phrase);
+    out += ',';
+    out.append(kind);
+    out += ',';
+    if (period) append_date(out, period->first);
+    out += ',';
+    if (period) append_date(out, period->last);
+    out += ',';
+    out.append(grain);
+    out += '\n';
+    return;
+  }
+  out += ", \"start\": ";
+  append_number(out, column);
+  out += ", \"end\": ";
+  append_number(out, end);
+  out += ", \"text\": ";
+  append_json_string(out, phrase);
+  out += ", \"kind\": \"";
+  out.append(kind);
+  out += "\", \"date\": ";
+  if (period) {
+    out += '"';
+    append_date(out, period->first);
+    out += "\", \"last\": \"";
+    append_date(out, period->last);
+    out += '"';
+  } else {
+    out += "null, \"last\": null";
+  }
+  out += ", \"grain\": \"";
+  out.append(grain);
+  out += "\"}\n";
+}
+
+template <class Found>
+PyObject* write_records(PyObject* text, std::string_view input, const Request& request,
+                        const std::vector<Found>& found) {
+  const bool ascii = PyUnicode_IS_ASCII(text);
+  const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
+  const std::size_t own_start = ascii ? static_cast<std::size_t>(request.own_start)
+                                      : byte_of_character(input, request.own_start);
+  const std::size_t own_end = request.own_end >= length ? input.size()
+                              : ascii ? static_cast<std::size_t>(request.own_end)
+                                      : byte_of_character(input, request.own_end);
+  PyRef problems = PyRef::steal(PyList_New(0));
+  if (!problems) return nullptr;
+  std::string out;
+  out.reserve(found.size() * (request.head.size() + 128));
+  CharacterOffsets characters(input, ascii);
+  Py_ssize_t line = request.first_line;
+  Py_ssize_t line_start = request.own_start - request.first_column;  // in characters
+  std::size_t position = own_start;  // in bytes: the line breaks before it are counted
+  for (const Found& span : found) {
+    if (span.start < own_start) continue;
+    if (span.start >= own_end) break;
+    // The breaks since the last phrase's start: those inside that phrase too.
+    const char* last_break = nullptr;
+    for (const char* p = input.data() + position;;) {
+      const auto* next = static_cast<const char*>(std::memchr(p, '\n', input.data() + span.start - p));
+      if (next == nullptr) break;
+      ++line;
+      last_break = next;
+      p = next + 1;
+    }
+    if (last_break != nullptr) {
+      line_start = characters.at(static_cast<std::size_t>(last_break - input.data()) + 1);
+    }
+    position = span.start;
+    const std::string_view phrase = input.substr(span.start, span.end - span.start);
+    const Py_ssize_t start = characters.at(span.start);
+    const auto phrase_length = static_cast<Py_ssize_t>(utf8::character_count(phrase));
+    const Py_ssize_t column = start - line_start;
+    const DayExpr& expr = day_expr_of(span);
+    const PeriodResolution resolved = resolve_period(expr, request.reference);
+    if (!resolved ||
+        (*resolved && (!has_python_date((*resolved)->first) || !has_python_date((*resolved)->last)))) {
+      const PyRef where = PyRef::steal(PyLong_FromSsize_t(line));
+      const PyRef what = PyRef::steal(where ? PyUnicode_Substring(text, start, start + phrase_length) : nullptr);
+      const PyRef problem = PyRef::steal(what ? PyTuple_Pack(2, where.get(), what.get()) : nullptr);
+      if (!problem || PyList_Append(problems.get(), problem.get()) != 0) return nullptr;
+      continue;
+    }
+    append_record(out, request, line, column, column + phrase_length, phrase, expr, *resolved);
+  }
+  const PyRef records = PyRef::steal(PyBytes_FromStringAndSize(out.data(), static_cast<Py_ssize_t>(out.size())));
+  if (!records) return nullptr;
+  return PyTuple_Pack(2, records.get(), problems.get());
+}
+
+}  // namespace
+
+PyObject* find_records(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
+  return guarded([&]() -> PyObject* {
+    std::array<PyObject*, 10> arguments{};  // borrowed from the caller's vector
+    if (!parse_arguments(kFindRecords, args, nargsf, kwnames, arguments)) return nullptr;
+    Request request;
+    std::string_view input;
+    bool everyday = true;
+    bool whole_words = true;
+    std::optional<CalendarDate> reference;
+    YearMonthDay reference_fields{};
+    if (!convert_text("text", arguments[0], input) || !convert_count("own_start", arguments[1], request.own_start) ||
+        !convert_count("own_end", arguments[2], request.own_end)) {
+      return nullptr;
+    }
+    if (!PyBytes_Check(arguments[3])) {
+      set_wrong_type(arguments[3], "bytes");
+      prefix_type_error("head");
+      return nullptr;
+    }
+    request.head = std::string_view(PyBytes_AS_STRING(arguments[3]),
+                                    static_cast<std::size_t>(PyBytes_GET_SIZE(arguments[3])));
+    if (!convert_count("first_line", arguments[4], request.first_line) ||
+        !convert_count("first_column", arguments[5], request.first_column) ||
+        !convert_date("reference", arguments[6], reference, reference_fields) ||
+        !convert_grammar(arguments[7], everyday) || !convert_flag("whole_words", arguments[8], whole_words) ||
+        !convert_flag("csv", arguments[9], request.csv)) {
+      return nullptr;
+    }
+    if (request.own_start < 0 || request.own_end < request.own_start) {
+      PyErr_SetString(PyExc_ValueError, "own_start and own_end must satisfy 0 <= own_start <= own_end");
+      return nullptr;
+    }
+    request.reference = *reference;
+    const ScanOptions options{whole_words};
+    // The command reads Brazilian Portuguese only, whose grammars are built in.
+    if (everyday) {
+      return write_records(arguments[0], input, request, extract_spans(input, *get_everyday_locale("pt-BR"), options));
+    }
+    return write_records(arguments[0], input, request, extract_spans(input, *get_locale("pt-BR"), options));
+  });
+}
+
+}  // namespace datafala::python

@@ -1,0 +1,26 @@
+// records.h: the records of datafala-find, written in C++.
+//
+//   _find_records(text, own_start, own_end, head, first_line, first_column,
+//                 reference, grammar, whole_words, csv)  -> (bytes, list[tuple[int, str]])
+//
+// Scans `text` (a str) and writes one record per phrase that starts in
+// text[own_start:own_end] (character offsets; the rest is context, read but
+// not reported), exactly as the command's Python formatting did: a JSON
+// Lines object, or a CSV row, each ending with "\n", in UTF-8. `head` is
+// what every record starts with (the file field and what follows it, already
+// quoted by the caller, which knows the file name's own rules); `first_line`
+// is the line of text[own_start], `first_column` its column. Lines end at
+// line feeds, columns count characters from the start of the line. A phrase
+// whose days fall outside the years 1 to 9999 gets no record: its line and
+// text are listed in the second item instead, for the caller to report.
+//
+// A private function of datafala_spans: the command is its one caller.
+#pragma once
+
+#include <Python.h>
+
+namespace datafala::python {
+
+PyObject* find_records(PyObject* module, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames);
+
+}  // namespace datafala::python
