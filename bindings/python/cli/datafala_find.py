@@ -282,6 +282,24 @@ def decode_context(data: bytes, encoding: str, keep_end: bool) -> str:
             data = data[error.end:] if keep_end else data[:error.start]
 
 
+def csv_quoted_characters() -> str:
+    """The characters that make csv.writer quote a field: a comma, a quote, a
+    line feed, and from Python 3.13 on a carriage return."""
+    row = io.StringIO(newline="")
+    writer = csv.writer(row, lineterminator="\n")
+    quoted = ""
+    for character in ',"\r\n':
+        row.seek(0)
+        row.truncate()
+        writer.writerow((character,))
+        if row.getvalue().startswith('"'):
+            quoted += character
+    return quoted
+
+
+CSV_QUOTED = csv_quoted_characters()
+
+
 def record_head(name: str, csv_format: bool) -> bytes:
     """What each record of the file `name` starts with: its file field and
     what follows it. A file name that is no UTF-8 is written back as the
@@ -310,7 +328,7 @@ def scan(settings: Settings, job: Job) -> Result:
     reference = settings.reference
     records, out_of_range = datafala_spans._find_records(
         whole, own_start, own_end, record_head(job.name, settings.csv), job.line, job.column, reference,
-        settings.grammar, settings.whole_words, settings.csv)
+        settings.grammar, settings.whole_words, CSV_QUOTED if settings.csv else None)
     for line, phrase in out_of_range:
         problems.append((None, f":{line}: {phrase!r} names a day outside the years 1 to 9999 "
                                f"(against {reference.isoformat()})"))

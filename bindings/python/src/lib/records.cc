@@ -32,6 +32,7 @@ struct Request {
   Py_ssize_t first_column = 0;
   CalendarDate reference = CalendarDate::min();
   bool csv = false;
+  std::string_view csv_quoted;  // the characters that make a CSV field quoted
 };
 
 bool convert_count(const char* parameter, PyObject* object, Py_ssize_t& out) {
@@ -106,9 +107,10 @@ void append_json_string(std::string& out, std::string_view text) {
 }
 
 // A CSV field as csv.writer's default dialect writes it: quoted, with its
-// quotes doubled, when it holds a comma, a quote or a line break.
-void append_csv_field(std::string& out, std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+// quotes doubled, when it holds one of `quoted` (a comma, a quote, a line
+// feed, and from Python 3.13 on a carriage return).
+void append_csv_field(std::string& out, std::string_view text, std::string_view quoted) {
+  if (text.find_first_of(quoted) == std::string_view::npos) {
     out.append(text);
     return;
   }
@@ -139,7 +141,7 @@ void append_record(std::string& out, const Request& request, Py_ssize_t line, Py
     out += ',';
     append_number(out, end);
     out += ',';
-    append_csv_field(out, phrase);
+    append_csv_field(out, phrase, request.csv_quoted);
     out += ',';
     out.append(kind);
     out += ',';
@@ -255,10 +257,11 @@ PyObject* find_records(PyObject* /*module*/, PyObject* const* args, Py_ssize_t n
     if (!convert_count("first_line", arguments[4], request.first_line) ||
         !convert_count("first_column", arguments[5], request.first_column) ||
         !convert_date("reference", arguments[6], reference, reference_fields) ||
-        !convert_grammar(arguments[7], everyday) || !convert_flag("whole_words", arguments[8], whole_words) ||
-        !convert_flag("csv", arguments[9], request.csv)) {
+        !convert_grammar(arguments[7], everyday) || !convert_flag("whole_words", arguments[8], whole_words)) {
       return nullptr;
     }
+    request.csv = arguments[9] != Py_None;
+    if (request.csv && !convert_text("csv", arguments[9], request.csv_quoted)) return nullptr;
     if (request.own_start < 0 || request.own_end < request.own_start) {
       PyErr_SetString(PyExc_ValueError, "own_start and own_end must satisfy 0 <= own_start <= own_end");
       return nullptr;

@@ -5,8 +5,11 @@
 //
 // Scans `text` (a str) and writes one record per phrase that starts in
 // text[own_start:own_end] (character offsets; the rest is context, read but
-// not reported), exactly as the command's Python formatting did: a JSON
-// Lines object, or a CSV row, each ending with "\n", in UTF-8. `head` is
+// not reported), as json.dumps(..., ensure_ascii=False) and csv.writer with
+// lineterminator="\n" write them, in UTF-8: a JSON Lines object when `csv`
+// is None, else a CSV row, whose fields are quoted when they hold one of the
+// characters of the str `csv` (which csv.writer quotes for depends on the
+// Python version). `head` is
 // what every record starts with (the file field and what follows it, already
 // quoted by the caller, which knows the file name's own rules); `first_line`
 // is the line of text[own_start], `first_column` its column. Lines end at
