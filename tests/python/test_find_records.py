@@ -83,8 +83,13 @@ def cpp_records(whole, own_start, own_end, name, first_line, first_column, refer
 
 
 def both(*args):
-    records, out_of_range = cpp_records(*args)
-    return (records, out_of_range), python_records(*args)
+    """The C++ records of the text (which must be the same from its UTF-8
+    bytes, offsets in bytes), and the Python records."""
+    whole, own_start, own_end, *rest = args
+    cpp = cpp_records(*args)
+    in_bytes = (len(whole[:own_start].encode()), len(whole[:own_end].encode()))
+    assert cpp_records(whole.encode(), *in_bytes, *rest) == cpp
+    return cpp, python_records(*args)
 
 
 @pytest.mark.parametrize("csv_format", [False, True], ids=["jsonl", "csv"])
@@ -125,6 +130,14 @@ def test_scan_reports_days_outside_the_calendar_by_line():
                                       "(against 9999-12-31)")]
 
 
+@pytest.mark.parametrize("data", [b"amanh\xc3", b"\xff hoje", b"hoje \xed\xa0\x80", b"\xc1\xa1 hoje"],
+                         ids=["cut", "stray byte", "surrogate", "overlong"])
+def test_bytes_that_do_not_decode_give_none(data):
+    with pytest.raises(UnicodeDecodeError):
+        data.decode()
+    assert cpp_records(data, 0, len(data), "f", 1, 0, FRIDAY, "everyday", True, False) is None
+
+
 @pytest.mark.parametrize(("args", "error", "message"), [
     (("x", 2, 1, b"", 1, 0, FRIDAY, "everyday", True, None), ValueError, "own_start"),
     (("x", -1, 1, b"", 1, 0, FRIDAY, "everyday", True, None), ValueError, "own_start"),
@@ -138,3 +151,10 @@ def test_scan_reports_days_outside_the_calendar_by_line():
 def test_bad_arguments_raise(args, error, message):
     with pytest.raises(error, match=message):
         datafala_spans._find_records(*args)
+
+
+@pytest.mark.parametrize("data", [b"", b"\n", b"no break", b"a\nb\r\n\n\n", ("ação\n" * 10_000 + "x").encode()])
+def test_line_breaks_count_as_bytes_count(data):
+    assert datafala_spans._line_breaks(data) == data.count(b"\n")
+    with pytest.raises(TypeError):
+        datafala_spans._line_breaks(data.decode())

@@ -15,9 +15,11 @@ of their names (links to directories not followed), and a file among them
 whose first 8 KiB hold a NUL byte is left out as binary, as is the output.
 Finds its phrases with datafala_spans.find_all and writes one record per
 phrase, in JSON Lines (the default) or CSV with a header row, always UTF-8.
---jobs N scans N chunks at once in worker processes (default: the cores
-this process may use); the records are written in the order of the files
-and of their text, the same whatever N. The fields, in this order:
+--jobs N scans N chunks at once in threads (default: the cores this process
+may use): the scan and the writing of a chunk's records run without the
+interpreter's lock, so they need neither processes nor copies of the text;
+the records are written in the order of the files and of their text, the
+same whatever N. The fields, in this order:
 
     file   the path as given, "-" for standard input
     line   the line of the phrase's first character, from 1 (lines end at
@@ -76,15 +78,13 @@ import errno
 import importlib.metadata
 import io
 import json
-import multiprocessing
 import os
 import re
-import signal
 import stat
 import sys
 import time
 from collections.abc import Callable, Iterator, Sequence
-from typing import BinaryIO, Literal, NamedTuple, NoReturn, TextIO, TypeAlias
+from typing import BinaryIO, Literal, NamedTuple, NoReturn, TextIO, TypeAlias, cast
 
 import datafala_spans
 
@@ -177,22 +177,25 @@ def _character_start(data: bytes | bytearray, at: int, step: int) -> int:
     return at
 
 
-def chunks(stream: BinaryIO, on_read: Callable[[int], None]) -> Iterator[bytes]:
+def chunks(stream: io.BufferedIOBase, on_read: Callable[[int], None]) -> Iterator[bytes]:
     """The stream's bytes, cut as the module docstring says: at line
     boundaries, but for a line too long for a chunk, which is cut into pieces
     (and only such a piece ends with no line feed, the file's end aside)."""
     pending = bytearray()
     searched = 0  # pending[:searched] has been searched for cut positions
     after_empty_line = after_line = 0  # the last cut positions found, 0 for none
+    # One block, read into again and again: a new bytes object a read would
+    # cost fresh memory each time.
+    block = memoryview(bytearray(READ_BYTES))
     while True:
         try:
-            block = stream.read(READ_BYTES)
+            count = stream.readinto(block)
         except OSError as error:
             raise InputError(error.strerror or str(error)) from None
-        if not block:
+        if not count:
             break
-        on_read(len(block))
-        pending += block
+        on_read(count)
+        pending += block[:count]
         if len(pending) < CHUNK_BYTES:
             continue
         # Only the new bytes are searched, so that a line of many blocks costs
@@ -208,8 +211,10 @@ def chunks(stream: BinaryIO, on_read: Callable[[int], None]) -> Iterator[bytes]:
         elif not cut and len(pending) >= MAX_CHUNK_BYTES:
             cut = after_line
         if cut:
-            yield bytes(pending[:cut])
+            with memoryview(pending) as view:
+                chunk = bytes(view[:cut])
             del pending[:cut]
+            yield chunk
             searched = after_empty_line = after_line = 0
     if pending:
         yield bytes(pending)
@@ -316,26 +321,38 @@ def record_head(name: str, csv_format: bool) -> bytes:
 def scan(settings: Settings, job: Job) -> Result:
     """The records of one job: its text scanned with its context, and the
     phrases that start in the text itself kept."""
-    whole, invalid = decode(job.data, job.line, job.offset, settings.encoding, settings.errors,
-                            job.line_offset)
-    problems: list[tuple[int | None, str]] = [(line, f": {message}") for line, message in invalid]
-    own_start, own_end = 0, len(whole)
-    if job.before or job.after:
-        before = decode_context(job.before, settings.encoding, keep_end=True)
-        own_start, own_end = len(before), len(before) + len(whole)
-        whole = before + whole + decode_context(job.after, settings.encoding, keep_end=False)
-        del before
+    head = record_head(job.name, settings.csv)
+    csv_quoted = CSV_QUOTED if settings.csv else None
     reference = settings.reference
-    records, out_of_range = datafala_spans._find_records(
-        whole, own_start, own_end, record_head(job.name, settings.csv), job.line, job.column, reference,
-        settings.grammar, settings.whole_words, CSV_QUOTED if settings.csv else None)
+    found: tuple[bytes, list[tuple[int, str]]] | None = None
+    problems: list[tuple[int | None, str]] = []
+    if settings.encoding == "utf-8":
+        # Read as it is, context and all: None when any of it does not decode.
+        whole_bytes = job.before + job.data + job.after if job.before or job.after else job.data
+        found = datafala_spans._find_records(whole_bytes, len(job.before), len(job.before) + len(job.data), head,
+                                             job.line, job.column, reference, settings.grammar,
+                                             settings.whole_words, csv_quoted)
+        del whole_bytes
+    if found is None:
+        whole, invalid = decode(job.data, job.line, job.offset, settings.encoding, settings.errors,
+                                job.line_offset)
+        problems = [(line, f": {message}") for line, message in invalid]
+        own_start, own_end = 0, len(whole)
+        if job.before or job.after:
+            before = decode_context(job.before, settings.encoding, keep_end=True)
+            own_start, own_end = len(before), len(before) + len(whole)
+            whole = before + whole + decode_context(job.after, settings.encoding, keep_end=False)
+            del before
+        found = datafala_spans._find_records(whole, own_start, own_end, head, job.line, job.column, reference,
+                                             settings.grammar, settings.whole_words, csv_quoted)
+    records, out_of_range = found
     for line, phrase in out_of_range:
         problems.append((None, f":{line}: {phrase!r} names a day outside the years 1 to 9999 "
                                f"(against {reference.isoformat()})"))
     return Result(job.name, records, problems)
 
 
-def jobs_of(name: str, stream: BinaryIO, encoding: str, on_read: Callable[[int], None],
+def jobs_of(name: str, stream: io.BufferedIOBase, encoding: str, on_read: Callable[[int], None],
             binary_skipped: bool) -> Iterator[Job]:
     """The jobs of one file, in order. A piece of a long line waits for the
     next chunk, whose first bytes are its context after; the chunk after a
@@ -370,7 +387,7 @@ def jobs_of(name: str, stream: BinaryIO, encoding: str, on_read: Callable[[int],
             column += len(chunk.decode(encoding, "replace"))
             line_offset += len(chunk)
             previous = chunk
-        line += chunk.count(b"\n")
+        line += datafala_spans._line_breaks(chunk)
         offset += len(chunk)
     if held is not None:
         yield held
@@ -396,24 +413,9 @@ def walk(top: str, on_error: Callable[[str, OSError], None]) -> Iterator[str]:
             on_error(path, error)
 
 
-def _worker_start(settings: Settings) -> None:
-    global _worker_settings
-    # Ctrl-C is the main process's to handle: it reaches every process of
-    # the terminal's group.
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
-    _worker_settings = settings
-
-
-def _worker_scan(job: Job) -> Result:
-    return scan(_worker_settings, job)
-
-
-_worker_settings: Settings
-
-
-# What waits to be written: a message, a job not sent to a process (the
-# only one), a job sent, or its result.
-Pending: TypeAlias = "str | Job | concurrent.futures.Future[Result] | Result"
+# What waits to be written: a message, a job's result, or a job's result
+# to come.
+Pending: TypeAlias = "str | Result | concurrent.futures.Future[Result]"
 
 
 class Finder:
@@ -430,7 +432,7 @@ class Finder:
         self.out = out
         self.progress = progress
         self.failed = False
-        self.pool: concurrent.futures.Executor | None = None
+        self.pool = concurrent.futures.ThreadPoolExecutor(self.jobs) if self.jobs > 1 else None
 
     def complain(self, message: str) -> None:
         self.failed = True
@@ -459,7 +461,8 @@ class Finder:
             # fails is the output's, and goes up.
             if name == STDIN and sys.stdin is None:
                 raise OSError(errno.EBADF, "closed")
-            stream = sys.stdin.buffer if name == STDIN else open(name, "rb")
+            # Standard input's buffer is a BufferedReader too, though typed as less.
+            stream = cast(io.BufferedIOBase, sys.stdin.buffer) if name == STDIN else open(name, "rb")
         except OSError as error:
             yield f"{where}: {error.strerror or error}"
             return
@@ -475,26 +478,18 @@ class Finder:
 
     def run(self, names: Sequence[str]) -> None:
         """Writes the records of every file. Up to twice as many jobs as
-        processes are in flight; the processes start with the second job, so
-        that a small input costs no start-up."""
+        threads are in flight, so that a thread finds its next job waiting
+        while the records before it are written."""
         in_flight: collections.deque[Pending] = collections.deque()
-        first: Job | None = None  # the first job, until a second one comes
         try:
             for item in self.items(names):
                 if isinstance(item, str):
                     in_flight.append(item)
-                elif self.jobs == 1:
+                elif self.pool is None:
                     in_flight.append(scan(self.settings, item))
-                elif self.pool is None and first is None:
-                    first = item
-                    in_flight.append(item)
                 else:
-                    if self.pool is None:
-                        assert first is not None
-                        self.pool = self.start_pool()
-                        in_flight[in_flight.index(first)] = self.pool.submit(_worker_scan, first)
-                    in_flight.append(self.pool.submit(_worker_scan, item))
-                while len(in_flight) > 2 * self.jobs and not isinstance(in_flight[0], Job):
+                    in_flight.append(self.pool.submit(scan, self.settings, item))
+                while len(in_flight) > 2 * self.jobs:
                     self.emit(in_flight.popleft())
             while in_flight:
                 self.emit(in_flight.popleft())
@@ -502,21 +497,11 @@ class Finder:
             if self.pool is not None:
                 self.pool.shutdown(wait=False, cancel_futures=True)
 
-    def start_pool(self) -> concurrent.futures.Executor:
-        # Forked workers have the module loaded already; elsewhere they import it.
-        methods = multiprocessing.get_all_start_methods()
-        context = multiprocessing.get_context("fork" if "fork" in methods else None)
-        return concurrent.futures.ProcessPoolExecutor(self.jobs, mp_context=context, initializer=_worker_start,
-                                                      initargs=(self.settings,))
-
     def emit(self, item: "Pending") -> None:
         if isinstance(item, str):
             self.complain(item)
             return
-        if isinstance(item, Job):  # the only job of the run
-            result = scan(self.settings, item)
-        else:
-            result = item.result() if isinstance(item, concurrent.futures.Future) else item
+        result = item.result() if isinstance(item, concurrent.futures.Future) else item
         name = result.name
         where = "standard input" if name == STDIN else name
         for line, message in result.problems:
@@ -609,7 +594,7 @@ def parser() -> argparse.ArgumentParser:
                    help="read the files under each directory named, in the order of their names, "
                         "binary files (a NUL byte in their first 8 KiB) left out")
     p.add_argument("--jobs", type=job_count, default=cpu_count(), metavar="N",
-                   help="processes that scan at once (default: the cores this process may use, "
+                   help="threads that scan at once (default: the cores this process may use, "
                         f"{cpu_count()} here); the records are the same whatever N")
     p.add_argument("--version", action="version", version=f"%(prog)s {version()}")
     return p

@@ -1,6 +1,9 @@
 #include "records.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <exception>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -176,27 +179,63 @@ void append_record(std::string& out, const Request& request, Py_ssize_t line, Py
   out += "\"}\n";
 }
 
-template <class Found>
-PyObject* write_records(PyObject* text, std::string_view input, const Request& request,
-                        const std::vector<Found>& found) {
-  const bool ascii = PyUnicode_IS_ASCII(text);
-  const Py_ssize_t length = PyUnicode_GET_LENGTH(text);
-  const std::size_t own_start = ascii ? static_cast<std::size_t>(request.own_start)
-                                      : byte_of_character(input, request.own_start);
-  const std::size_t own_end = request.own_end >= length ? input.size()
-                              : ascii ? static_cast<std::size_t>(request.own_end)
-                                      : byte_of_character(input, request.own_end);
-  PyRef problems = PyRef::steal(PyList_New(0));
-  if (!problems) return nullptr;
-  std::string out;
+// Whether `text` is well-formed UTF-8 (as bytes.decode("utf-8") takes it),
+// and whether it is ASCII throughout.
+bool well_formed(std::string_view text, bool& ascii) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  ascii = true;
+  for (std::size_t i = 0; i < n;) {
+    constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+    std::uint64_t word;
+    if (n - i >= 8 && (std::memcpy(&word, p + i, 8), (word & kHighBits) == 0)) {
+      i += 8;
+    } else if (p[i] < 0x80) {
+      ++i;
+    } else {
+      const utf8::Decoded decoded = utf8::decode_at(text, i);
+      if (decoded.length == 1) return false;  // a byte read as U+FFFD on its own
+      ascii = false;
+      i += decoded.length;
+    }
+  }
+  return true;
+}
+
+// A phrase that names a day outside the years 1 to 9999.
+struct OutOfRange {
+  Py_ssize_t line;
+  std::size_t start;  // bytes
+  std::size_t end;
+  Py_ssize_t first_character;
+  Py_ssize_t characters;
+};
+
+struct Written {
+  std::string records;
+  std::vector<OutOfRange> out_of_range;
+};
+
+// Where the own text lies, in bytes and in characters.
+struct OwnText {
+  std::size_t start = 0;
+  std::size_t end = 0;
+  Py_ssize_t start_character = 0;
+};
+
+template <class Grammar>
+void write_records(std::string_view input, bool ascii, OwnText own, const Request& request, const Grammar& grammar,
+                   ScanOptions options, Written& written) {
+  const auto found = extract_spans(input, grammar, options);
+  std::string& out = written.records;
   out.reserve(found.size() * (request.head.size() + 128));
   CharacterOffsets characters(input, ascii);
   Py_ssize_t line = request.first_line;
-  Py_ssize_t line_start = request.own_start - request.first_column;  // in characters
-  std::size_t position = own_start;  // in bytes: the line breaks before it are counted
-  for (const Found& span : found) {
-    if (span.start < own_start) continue;
-    if (span.start >= own_end) break;
+  Py_ssize_t line_start = own.start_character - request.first_column;  // in characters
+  std::size_t position = own.start;  // in bytes: the line breaks before it are counted
+  for (const auto& span : found) {
+    if (span.start < own.start) continue;
+    if (span.start >= own.end) break;
     // The breaks since the last phrase's start: those inside that phrase too.
     const char* last_break = nullptr;
     for (const char* p = input.data() + position;;) {
@@ -218,16 +257,38 @@ PyObject* write_records(PyObject* text, std::string_view input, const Request& r
     const PeriodResolution resolved = resolve_period(expr, request.reference);
     if (!resolved ||
         (*resolved && (!has_python_date((*resolved)->first) || !has_python_date((*resolved)->last)))) {
-      const PyRef where = PyRef::steal(PyLong_FromSsize_t(line));
-      const PyRef what = PyRef::steal(where ? PyUnicode_Substring(text, start, start + phrase_length) : nullptr);
-      const PyRef problem = PyRef::steal(what ? PyTuple_Pack(2, where.get(), what.get()) : nullptr);
-      if (!problem || PyList_Append(problems.get(), problem.get()) != 0) return nullptr;
+      written.out_of_range.push_back({line, span.start, span.end, start, phrase_length});
       continue;
     }
     append_record(out, request, line, column, column + phrase_length, phrase, expr, *resolved);
   }
-  const PyRef records = PyRef::steal(PyBytes_FromStringAndSize(out.data(), static_cast<Py_ssize_t>(out.size())));
+}
+
+// (records, out of range) for what was written from `text`.
+PyObject* result_of(PyObject* text, std::string_view input, const Written& written) {
+  PyRef problems = PyRef::steal(PyList_New(0));
+  if (!problems) return nullptr;
+  for (const OutOfRange& phrase : written.out_of_range) {
+    const PyRef where = PyRef::steal(PyLong_FromSsize_t(phrase.line));
+    PyRef what;
+    if (where && PyBytes_Check(text)) {
+      what = PyRef::steal(PyUnicode_DecodeUTF8(input.data() + phrase.start,
+                                               static_cast<Py_ssize_t>(phrase.end - phrase.start), "strict"));
+    } else if (where) {
+      what = PyRef::steal(
+          PyUnicode_Substring(text, phrase.first_character, phrase.first_character + phrase.characters));
+    }
+    const PyRef problem = PyRef::steal(what ? PyTuple_Pack(2, where.get(), what.get()) : nullptr);
+    if (!problem || PyList_Append(problems.get(), problem.get()) != 0) return nullptr;
+  }
+  const PyRef records = PyRef::steal(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(written.records.size())));
   if (!records) return nullptr;
+  // The records are often larger than the text: copied without the lock,
+  // into bytes that no other thread can see yet.
+  char* const target = PyBytes_AS_STRING(records.get());
+  Py_BEGIN_ALLOW_THREADS
+  std::memcpy(target, written.records.data(), written.records.size());
+  Py_END_ALLOW_THREADS
   return PyTuple_Pack(2, records.get(), problems.get());
 }
 
@@ -238,12 +299,19 @@ PyObject* find_records(PyObject* /*module*/, PyObject* const* args, Py_ssize_t n
     std::array<PyObject*, 10> arguments{};  // borrowed from the caller's vector
     if (!parse_arguments(kFindRecords, args, nargsf, kwnames, arguments)) return nullptr;
     Request request;
+    PyObject* const text = arguments[0];
     std::string_view input;
+    const bool from_bytes = PyBytes_Check(text);
+    if (from_bytes) {
+      input = std::string_view(PyBytes_AS_STRING(text), static_cast<std::size_t>(PyBytes_GET_SIZE(text)));
+    } else if (!convert_text("text", text, input)) {
+      return nullptr;
+    }
     bool everyday = true;
     bool whole_words = true;
     std::optional<CalendarDate> reference;
     YearMonthDay reference_fields{};
-    if (!convert_text("text", arguments[0], input) || !convert_count("own_start", arguments[1], request.own_start) ||
+    if (!convert_count("own_start", arguments[1], request.own_start) ||
         !convert_count("own_end", arguments[2], request.own_end)) {
       return nullptr;
     }
@@ -262,17 +330,69 @@ PyObject* find_records(PyObject* /*module*/, PyObject* const* args, Py_ssize_t n
     }
     request.csv = arguments[9] != Py_None;
     if (request.csv && !convert_text("csv", arguments[9], request.csv_quoted)) return nullptr;
-    if (request.own_start < 0 || request.own_end < request.own_start) {
-      PyErr_SetString(PyExc_ValueError, "own_start and own_end must satisfy 0 <= own_start <= own_end");
+    const Py_ssize_t length = from_bytes ? PyBytes_GET_SIZE(text) : PyUnicode_GET_LENGTH(text);
+    if (request.own_start < 0 || request.own_end < request.own_start || request.own_start > length) {
+      PyErr_SetString(PyExc_ValueError, "own_start and own_end must satisfy 0 <= own_start <= own_end, "
+                                        "own_start <= len(text)");
       return nullptr;
     }
+    request.own_end = std::min(request.own_end, length);
     request.reference = *reference;
-    const ScanOptions options{whole_words};
-    // The command reads Brazilian Portuguese only, whose grammars are built in.
-    if (everyday) {
-      return write_records(arguments[0], input, request, extract_spans(input, *get_everyday_locale("pt-BR"), options));
+    bool ascii = !from_bytes && PyUnicode_IS_ASCII(text);
+    bool valid = true;
+    Written written;
+    std::exception_ptr escaped;
+    // Only `input` (which `text` keeps, unchanged) and `written` are touched:
+    // other threads may run meanwhile, the command's other jobs among them.
+    // An exception waits for the lock to be taken back.
+    Py_BEGIN_ALLOW_THREADS
+    try {
+      valid = !from_bytes || well_formed(input, ascii);
+      if (valid) {
+        OwnText own;
+        if (from_bytes || ascii) {
+          own.start = static_cast<std::size_t>(request.own_start);
+          own.end = static_cast<std::size_t>(request.own_end);
+          own.start_character = ascii ? request.own_start : CharacterOffsets(input, false).at(own.start);
+        } else {
+          own.start = byte_of_character(input, request.own_start);
+          own.end = byte_of_character(input, request.own_end);
+          own.start_character = request.own_start;
+        }
+        const ScanOptions options{whole_words};
+        // The command reads Brazilian Portuguese only, whose grammars are built in.
+        if (everyday) {
+          write_records(input, ascii, own, request, *get_everyday_locale("pt-BR"), options, written);
+        } else {
+          write_records(input, ascii, own, request, *get_locale("pt-BR"), options, written);
+        }
+      }
+    } catch (...) {
+      escaped = std::current_exception();
     }
-    return write_records(arguments[0], input, request, extract_spans(input, *get_locale("pt-BR"), options));
+    Py_END_ALLOW_THREADS
+    if (escaped) std::rethrow_exception(escaped);
+    if (!valid) Py_RETURN_NONE;
+    return result_of(text, input, written);
+  });
+}
+
+PyObject* line_breaks(PyObject* /*module*/, PyObject* data) {
+  return guarded([&]() -> PyObject* {
+    if (!PyBytes_Check(data)) {
+      set_wrong_type(data, "bytes");
+      return nullptr;
+    }
+    const char* p = PyBytes_AS_STRING(data);
+    const char* const end = p + PyBytes_GET_SIZE(data);
+    Py_ssize_t count = 0;
+    Py_BEGIN_ALLOW_THREADS
+    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
+      ++count;
+      ++p;
+    }
+    Py_END_ALLOW_THREADS
+    return PyLong_FromSsize_t(count);
   });
 }
 

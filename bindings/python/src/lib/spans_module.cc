@@ -116,6 +116,7 @@ PyMethodDef g_methods[] = {
      "_find_records(text, own_start, own_end, head, first_line, first_column, reference, grammar,\n"
      "              whole_words, csv)\n--\n\n"
      "The records of datafala-find for one chunk, and the phrases out of range (records.h)."},
+    {"_line_breaks", line_breaks, METH_O, "_line_breaks(data)\n--\n\ndata.count(b'\\n') for bytes (records.h)."},
     {nullptr, nullptr, 0, nullptr},
 };
 
