@@ -200,9 +200,12 @@ def chunks(stream: io.BufferedIOBase, on_read: Callable[[int], None]) -> Iterato
             continue
         # Only the new bytes are searched, so that a line of many blocks costs
         # one pass; the overlap finds an empty line split between two blocks.
-        after_empty_line = max(after_empty_line,
-                               _end_of_last(pending, b"\n\n", max(searched - 1, 0)),
-                               _end_of_last(pending, b"\n\r\n", max(searched - 2, 0)))
+        empty_line = _end_of_last(pending, b"\n\n", max(searched - 1, 0))
+        # A "\r\n" empty line is looked for only after that one: one that ends
+        # before it is of no use, and a file of "\n" line breaks has none to
+        # find, which would cost a search of every byte.
+        empty_line = max(empty_line, _end_of_last(pending, b"\n\r\n", max(searched - 2, empty_line - 2, 0)))
+        after_empty_line = max(after_empty_line, empty_line)
         after_line = max(after_line, _end_of_last(pending, b"\n", searched))
         searched = len(pending)
         cut = after_empty_line

@@ -383,14 +383,10 @@ PyObject* line_breaks(PyObject* /*module*/, PyObject* data) {
       set_wrong_type(data, "bytes");
       return nullptr;
     }
-    const char* p = PyBytes_AS_STRING(data);
-    const char* const end = p + PyBytes_GET_SIZE(data);
+    const char* const p = PyBytes_AS_STRING(data);
     Py_ssize_t count = 0;
     Py_BEGIN_ALLOW_THREADS
-    while ((p = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)))) != nullptr) {
-      ++count;
-      ++p;
-    }
+    count = std::count(p, p + PyBytes_GET_SIZE(data), '\n');
     Py_END_ALLOW_THREADS
     return PyLong_FromSsize_t(count);
   });
