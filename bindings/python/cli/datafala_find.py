@@ -13,8 +13,9 @@ is refused, and the file left alone. With no argument on a terminal, prints
 the usage. With -r, a directory is read as the files under it, in the order
 of their names (links to directories not followed), and a file among them
 whose first 8 KiB hold a NUL byte is left out as binary, as is the output.
-Finds its phrases with datafala_spans.find_all and writes one record per
-phrase, in JSON Lines (the default) or CSV with a header row, always UTF-8.
+Finds its phrases as datafala_spans.find_all does and writes one record per
+phrase (both in C++, datafala_spans._find_records), in JSON Lines (the
+default) or CSV with a header row, always UTF-8.
 --jobs N scans N chunks at once in threads (default: the cores this process
 may use): the scan and the writing of a chunk's records run without the
 interpreter's lock, so they need neither processes nor copies of the text;
@@ -75,7 +76,6 @@ import concurrent.futures
 import csv
 import datetime
 import errno
-import importlib.metadata
 import io
 import json
 import os
@@ -599,7 +599,7 @@ def parser() -> argparse.ArgumentParser:
     p.add_argument("--jobs", type=job_count, default=cpu_count(), metavar="N",
                    help="threads that scan at once (default: the cores this process may use, "
                         f"{cpu_count()} here); the records are the same whatever N")
-    p.add_argument("--version", action="version", version=f"%(prog)s {version()}")
+    p.add_argument("--version", action=VersionAction)
     return p
 
 
@@ -617,10 +617,27 @@ def cpu_count() -> int:
 
 
 def version() -> str:
+    # Imported here: importlib.metadata takes longer to import than the rest
+    # of the command's start together, and only --version needs it.
+    import importlib.metadata
+
     try:
         return importlib.metadata.version("datafala")
     except importlib.metadata.PackageNotFoundError:
         return "unknown"
+
+
+class VersionAction(argparse.Action):
+    """argparse's "version" action, with the version looked up only when asked for."""
+
+    def __init__(self, option_strings: Sequence[str], dest: str, **kwargs: object) -> None:
+        super().__init__(option_strings, dest=argparse.SUPPRESS, default=argparse.SUPPRESS, nargs=0,
+                         help="show program's version number and exit")
+
+    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace, values: object,
+                 option_string: str | None = None) -> None:
+        print(f"{parser.prog} {version()}")
+        parser.exit()
 
 
 def known_size(name: str) -> int | None:

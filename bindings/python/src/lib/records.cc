@@ -2,14 +2,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <exception>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
+#include <exception>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "args.h"
@@ -29,7 +28,7 @@ constexpr Signature<10> kFindRecords{"_find_records",
 
 struct Request {
   std::string_view head;
-  Py_ssize_t own_start = 0;  // characters
+  Py_ssize_t own_start = 0;  // in the text's units: characters of a str, bytes of bytes
   Py_ssize_t own_end = 0;
   Py_ssize_t first_line = 0;
   Py_ssize_t first_column = 0;
