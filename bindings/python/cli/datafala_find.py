@@ -151,20 +151,20 @@ class Progress:
             self.drawn_at = None
 
 
-def _end_of_last(data: bytearray, needle: bytes, start: int) -> int:
-    at = data.rfind(needle, start)
+def _end_of_last(data: bytearray, needle: bytes, start: int, end: int) -> int:
+    at = data.rfind(needle, start, end)
     return at + len(needle) if at >= 0 else 0
 
 
-def _piece_end(data: bytearray) -> int:
-    """Where to cut a line that holds no line break: after its last space or
-    tab in the last quarter, so that the next piece starts a word; else before
-    the last character, which may not be whole."""
-    floor = len(data) - len(data) // 4
-    cut = max(data.rfind(b" ", floor), data.rfind(b"\t", floor))
+def _piece_end(data: bytearray, end: int) -> int:
+    """Where to cut a line that holds no line break, data[:end]: after its
+    last space or tab in the last quarter, so that the next piece starts a
+    word; else before the last character, which may not be whole."""
+    floor = end - end // 4
+    cut = max(data.rfind(b" ", floor, end), data.rfind(b"\t", floor, end))
     if cut >= 0:
         return cut + 1
-    return _character_start(data, len(data) - 1, -1)
+    return _character_start(data, end - 1, -1)
 
 
 def _character_start(data: bytes | bytearray, at: int, step: int) -> int:
@@ -181,46 +181,52 @@ def chunks(stream: io.BufferedIOBase, on_read: Callable[[int], None]) -> Iterato
     """The stream's bytes, cut as the module docstring says: at line
     boundaries, but for a line too long for a chunk, which is cut into pieces
     (and only such a piece ends with no line feed, the file's end aside)."""
-    pending = bytearray()
+    # The bytes not yet cut are pending[:filled]. The stream is read into
+    # pending in place, so that a byte is copied once on its way to its
+    # chunk; pending grows only for a line far longer than a chunk.
+    pending = bytearray(CHUNK_BYTES + READ_BYTES)
+    filled = 0
     searched = 0  # pending[:searched] has been searched for cut positions
     after_empty_line = after_line = 0  # the last cut positions found, 0 for none
-    # One block, read into again and again: a new bytes object a read would
-    # cost fresh memory each time.
-    block = memoryview(bytearray(READ_BYTES))
     while True:
+        if len(pending) - filled < READ_BYTES:
+            pending += bytes(filled + READ_BYTES - len(pending))
         try:
-            count = stream.readinto(block)
+            with memoryview(pending) as view:
+                count = stream.readinto(view[filled:filled + READ_BYTES])
         except OSError as error:
             raise InputError(error.strerror or str(error)) from None
         if not count:
             break
         on_read(count)
-        pending += block[:count]
-        if len(pending) < CHUNK_BYTES:
+        filled += count
+        if filled < CHUNK_BYTES:
             continue
         # Only the new bytes are searched, so that a line of many blocks costs
         # one pass; the overlap finds an empty line split between two blocks.
-        empty_line = _end_of_last(pending, b"\n\n", max(searched - 1, 0))
+        empty_line = _end_of_last(pending, b"\n\n", max(searched - 1, 0), filled)
         # A "\r\n" empty line is looked for only after that one: one that ends
         # before it is of no use, and a file of "\n" line breaks has none to
         # find, which would cost a search of every byte.
-        empty_line = max(empty_line, _end_of_last(pending, b"\n\r\n", max(searched - 2, empty_line - 2, 0)))
+        empty_line = max(empty_line, _end_of_last(pending, b"\n\r\n", max(searched - 2, empty_line - 2, 0), filled))
         after_empty_line = max(after_empty_line, empty_line)
-        after_line = max(after_line, _end_of_last(pending, b"\n", searched))
-        searched = len(pending)
+        after_line = max(after_line, _end_of_last(pending, b"\n", searched, filled))
+        searched = filled
         cut = after_empty_line
         if not cut and not after_line:
-            cut = _piece_end(pending)
-        elif not cut and len(pending) >= MAX_CHUNK_BYTES:
+            cut = _piece_end(pending, filled)
+        elif not cut and filled >= MAX_CHUNK_BYTES:
             cut = after_line
         if cut:
             with memoryview(pending) as view:
                 chunk = bytes(view[:cut])
-            del pending[:cut]
+                view[:filled - cut] = view[cut:filled]
+            filled -= cut
             yield chunk
             searched = after_empty_line = after_line = 0
-    if pending:
-        yield bytes(pending)
+    if filled:
+        with memoryview(pending) as view:
+            yield bytes(view[:filled])
 
 
 class Settings(NamedTuple):

@@ -1,7 +1,11 @@
 #include "records.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -201,6 +205,25 @@ bool well_formed(std::string_view text, bool& ascii) {
   return true;
 }
 
+// The line feeds of `bytes`, 16 bytes a step where SSE2 is there: the
+// command counts them in every chunk, on the one thread that reads, and
+// std::count takes as long as the rest of that thread's work.
+std::size_t line_feeds_in(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  std::size_t count = 0;
+#if defined(__SSE2__)
+  const __m128i feed = _mm_set1_epi8('\n');
+  for (; n - i >= 16; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    count += static_cast<std::size_t>(std::popcount(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, feed)))));
+  }
+#endif
+  for (; i < n; ++i) count += p[i] == '\n';
+  return count;
+}
+
 // A phrase that names a day outside the years 1 to 9999.
 struct OutOfRange {
   Py_ssize_t line;
@@ -382,12 +405,12 @@ PyObject* line_breaks(PyObject* /*module*/, PyObject* data) {
       set_wrong_type(data, "bytes");
       return nullptr;
     }
-    const char* const p = PyBytes_AS_STRING(data);
-    Py_ssize_t count = 0;
+    const std::string_view bytes(PyBytes_AS_STRING(data), static_cast<std::size_t>(PyBytes_GET_SIZE(data)));
+    std::size_t count = 0;
     Py_BEGIN_ALLOW_THREADS
-    count = std::count(p, p + PyBytes_GET_SIZE(data), '\n');
+    count = line_feeds_in(bytes);
     Py_END_ALLOW_THREADS
-    return PyLong_FromSsize_t(count);
+    return PyLong_FromSize_t(count);
   });
 }
 
