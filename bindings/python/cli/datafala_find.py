@@ -226,7 +226,8 @@ def chunks(stream: io.BufferedIOBase, on_read: Callable[[int], None]) -> Iterato
             searched = after_empty_line = after_line = 0
     if filled:
         with memoryview(pending) as view:
-            yield bytes(view[:filled])
+            chunk = bytes(view[:filled])
+        yield chunk
 
 
 class Settings(NamedTuple):
@@ -623,8 +624,8 @@ def cpu_count() -> int:
 
 
 def version() -> str:
-    # Imported here: importlib.metadata takes longer to import than the rest
-    # of the command's start together, and only --version needs it.
+    # Imported here: importlib.metadata takes longer to import than the
+    # command's other imports together, and only --version needs it.
     import importlib.metadata
 
     try:
