@@ -275,7 +275,9 @@ def goal_for(path: str, workers: int) -> str:
     if workers == 1 and path.startswith(("Spark", "Dask")):
         return "≥ 1x (bound 0.6x)"
     if path == "Polars":
-        return "≤ 1.1x the batch call's time"
+        return "≤ 1.1x the batch call's time (bound 1.2x)"
+    if workers == 1 and path.startswith("DuckDB"):
+        return "≤ 1.2x the batch call's time (bound 1.5x)"
     return ""
 
 

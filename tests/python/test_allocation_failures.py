@@ -145,6 +145,14 @@ CASES = {
                       "C.__arrow_c_array__", "ok"),
     "dates_column, errors null": (
         STEADY + COLUMNS, 'functools.partial(datafala_spans.dates_column, INVALID, FRIDAY, errors="null")', "ok"),
+    # datafala-find's records: the writer's buffer, the bytes, the list of
+    # days past the calendar and its texts. (Bytes that do not decode give
+    # None before anything is allocated: nothing to sweep.)
+    "_find_records": (STEADY, 'datafala_spans._find_records, "até amanhã, ou hoje\\nna sexta" * 20, 3, 200, '
+                              'b"{\\"line\\": ", 1, 0, datetime.date(9999, 12, 31), "everyday", True, None', "ok"),
+    "_find_records, bytes, CSV": (
+        STEADY, 'datafala_spans._find_records, "até amanhã, ou\\nsexta".encode() * 20, 0, 500, b"f,", 1, 0, '
+                'FRIDAY, "exact", False, ",\\"\\n"', "ok"),
     # The rows as Python objects: dicts, their keys and names, and dates.
     "Column.to_pylist, spans": (STEADY + COLUMNS + "\nC = datafala_spans.spans_column(TEXTS, FRIDAY)",
                                 "C.to_pylist", "ok"),

@@ -57,6 +57,9 @@ LATE_COLUMN = datafala_spans.spans_column(BAD_ROW_TEXTS, NOW, errors="null")
 NULL = fresh("null")
 UNKNOWN_ERRORS = fresh("ignore")
 ROW_KEYS = (0, -1, slice(None), slice(None, None, -2))
+HEAD = b'{"file": "f", "line": '
+TEXT_BYTES = TEXT.encode()
+CSV = fresh(',"\n')
 
 
 def without_polars(column):
@@ -142,6 +145,17 @@ PATHS = {
     "span period_relative_to None": (succeed(FIFTH_SPAN.period_relative_to, NOW), (FIFTH_SPAN, NOW)),
     "span period_relative_to wrong type": (expect(TypeError, SPAN.period_relative_to, PHRASE), (SPAN, PHRASE)),
     "span period_relative_to overflow": (expect(OverflowError, SPAN.period_relative_to, LAST), (SPAN, LAST)),
+    # datafala-find's writer: a day past the calendar listed, bytes that do not decode.
+    "_find_records": (succeed(datafala_spans._find_records, TEXT, 2, 60, HEAD, 1, 0, LAST, "everyday", True, None),
+                      (TEXT, HEAD, LAST)),
+    "_find_records bytes, CSV": (
+        succeed(datafala_spans._find_records, TEXT_BYTES, 0, 70, HEAD, 1, 0, NOW, "exact", False, CSV),
+        (TEXT_BYTES, HEAD, NOW, CSV)),
+    "_find_records not UTF-8": (succeed(datafala_spans._find_records, b"hoje \xff", 0, 6, HEAD, 1, 0, NOW, "everyday",
+                                        True, None), (HEAD, NOW)),
+    "_find_records wrong head": (
+        expect(TypeError, datafala_spans._find_records, TEXT, 0, 1, PT, 1, 0, NOW, "everyday", True, None),
+        (TEXT, PT, NOW)),
     # The batch functions: a small column per call, so the per-call costs
     # (imports, exports, the result object) are what repeats.
     "dates_column": (succeed(datafala_spans.dates_column, COLUMN_TEXTS, COLUMN_REFERENCES),

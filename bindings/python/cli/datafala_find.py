@@ -13,11 +13,14 @@ is refused, and the file left alone. With no argument on a terminal, prints
 the usage. With -r, a directory is read as the files under it, in the order
 of their names (links to directories not followed), and a file among them
 whose first 8 KiB hold a NUL byte is left out as binary, as is the output.
-Finds its phrases with datafala_spans.find_all and writes one record per
-phrase, in JSON Lines (the default) or CSV with a header row, always UTF-8.
---jobs N scans N chunks at once in worker processes (default: the cores
-this process may use); the records are written in the order of the files
-and of their text, the same whatever N. The fields, in this order:
+Finds its phrases as datafala_spans.find_all does and writes one record per
+phrase (both in C++, datafala_spans._find_records), in JSON Lines (the
+default) or CSV with a header row, always UTF-8.
+--jobs N scans N chunks at once in threads (default: the cores this process
+may use): the scan and the writing of a chunk's records run without the
+interpreter's lock, so they need neither processes nor copies of the text;
+the records are written in the order of the files and of their text, the
+same whatever N. The fields, in this order:
 
     file   the path as given, "-" for standard input
     line   the line of the phrase's first character, from 1 (lines end at
@@ -73,18 +76,15 @@ import concurrent.futures
 import csv
 import datetime
 import errno
-import importlib.metadata
 import io
 import json
-import multiprocessing
 import os
 import re
-import signal
 import stat
 import sys
 import time
 from collections.abc import Callable, Iterator, Sequence
-from typing import BinaryIO, Literal, NamedTuple, NoReturn, TextIO, TypeAlias
+from typing import BinaryIO, Literal, NamedTuple, NoReturn, TextIO, TypeAlias, cast
 
 import datafala_spans
 
@@ -151,20 +151,20 @@ class Progress:
             self.drawn_at = None
 
 
-def _end_of_last(data: bytearray, needle: bytes, start: int) -> int:
-    at = data.rfind(needle, start)
+def _end_of_last(data: bytearray, needle: bytes, start: int, end: int) -> int:
+    at = data.rfind(needle, start, end)
     return at + len(needle) if at >= 0 else 0
 
 
-def _piece_end(data: bytearray) -> int:
-    """Where to cut a line that holds no line break: after its last space or
-    tab in the last quarter, so that the next piece starts a word; else before
-    the last character, which may not be whole."""
-    floor = len(data) - len(data) // 4
-    cut = max(data.rfind(b" ", floor), data.rfind(b"\t", floor))
+def _piece_end(data: bytearray, end: int) -> int:
+    """Where to cut a line that holds no line break, data[:end]: after its
+    last space or tab in the last quarter, so that the next piece starts a
+    word; else before the last character, which may not be whole."""
+    floor = end - end // 4
+    cut = max(data.rfind(b" ", floor, end), data.rfind(b"\t", floor, end))
     if cut >= 0:
         return cut + 1
-    return _character_start(data, len(data) - 1, -1)
+    return _character_start(data, end - 1, -1)
 
 
 def _character_start(data: bytes | bytearray, at: int, step: int) -> int:
@@ -177,42 +177,57 @@ def _character_start(data: bytes | bytearray, at: int, step: int) -> int:
     return at
 
 
-def chunks(stream: BinaryIO, on_read: Callable[[int], None]) -> Iterator[bytes]:
+def chunks(stream: io.BufferedIOBase, on_read: Callable[[int], None]) -> Iterator[bytes]:
     """The stream's bytes, cut as the module docstring says: at line
     boundaries, but for a line too long for a chunk, which is cut into pieces
     (and only such a piece ends with no line feed, the file's end aside)."""
-    pending = bytearray()
+    # The bytes not yet cut are pending[:filled]. The stream is read into
+    # pending in place, so that a byte is copied once on its way to its
+    # chunk; pending grows only for a line far longer than a chunk.
+    pending = bytearray(CHUNK_BYTES + READ_BYTES)
+    filled = 0
     searched = 0  # pending[:searched] has been searched for cut positions
     after_empty_line = after_line = 0  # the last cut positions found, 0 for none
     while True:
+        if len(pending) - filled < READ_BYTES:
+            pending += bytes(filled + READ_BYTES - len(pending))
         try:
-            block = stream.read(READ_BYTES)
+            with memoryview(pending) as view:
+                count = stream.readinto(view[filled:filled + READ_BYTES])
         except OSError as error:
             raise InputError(error.strerror or str(error)) from None
-        if not block:
+        if not count:
             break
-        on_read(len(block))
-        pending += block
-        if len(pending) < CHUNK_BYTES:
+        on_read(count)
+        filled += count
+        if filled < CHUNK_BYTES:
             continue
         # Only the new bytes are searched, so that a line of many blocks costs
         # one pass; the overlap finds an empty line split between two blocks.
-        after_empty_line = max(after_empty_line,
-                               _end_of_last(pending, b"\n\n", max(searched - 1, 0)),
-                               _end_of_last(pending, b"\n\r\n", max(searched - 2, 0)))
-        after_line = max(after_line, _end_of_last(pending, b"\n", searched))
-        searched = len(pending)
+        empty_line = _end_of_last(pending, b"\n\n", max(searched - 1, 0), filled)
+        # A "\r\n" empty line is looked for only after that one: one that ends
+        # before it is of no use, and a file of "\n" line breaks has none to
+        # find, which would cost a search of every byte.
+        empty_line = max(empty_line, _end_of_last(pending, b"\n\r\n", max(searched - 2, empty_line - 2, 0), filled))
+        after_empty_line = max(after_empty_line, empty_line)
+        after_line = max(after_line, _end_of_last(pending, b"\n", searched, filled))
+        searched = filled
         cut = after_empty_line
         if not cut and not after_line:
-            cut = _piece_end(pending)
-        elif not cut and len(pending) >= MAX_CHUNK_BYTES:
+            cut = _piece_end(pending, filled)
+        elif not cut and filled >= MAX_CHUNK_BYTES:
             cut = after_line
         if cut:
-            yield bytes(pending[:cut])
-            del pending[:cut]
+            with memoryview(pending) as view:
+                chunk = bytes(view[:cut])
+                view[:filled - cut] = view[cut:filled]
+            filled -= cut
+            yield chunk
             searched = after_empty_line = after_line = 0
-    if pending:
-        yield bytes(pending)
+    if filled:
+        with memoryview(pending) as view:
+            chunk = bytes(view[:filled])
+        yield chunk
 
 
 class Settings(NamedTuple):
@@ -282,87 +297,72 @@ def decode_context(data: bytes, encoding: str, keep_end: bool) -> str:
             data = data[error.end:] if keep_end else data[:error.start]
 
 
-def _iso(day: datetime.date | None, csv_cell: bool) -> str:
-    if day is None:
-        return "" if csv_cell else "null"
-    return day.isoformat() if csv_cell else f'"{day.isoformat()}"'
+def csv_quoted_characters() -> str:
+    """The characters that make csv.writer quote a field: a comma, a quote, a
+    line feed, and from Python 3.13 on a carriage return."""
+    row = io.StringIO(newline="")
+    writer = csv.writer(row, lineterminator="\n")
+    quoted = ""
+    for character in ',"\r\n':
+        row.seek(0)
+        row.truncate()
+        writer.writerow((character,))
+        if row.getvalue().startswith('"'):
+            quoted += character
+    return quoted
+
+
+CSV_QUOTED = csv_quoted_characters()
+
+
+def record_head(name: str, csv_format: bool) -> bytes:
+    """What each record of the file `name` starts with: its file field and
+    what follows it. A file name that is no UTF-8 is written back as the
+    bytes it was."""
+    if csv_format:
+        row = io.StringIO(newline="")
+        csv.writer(row, lineterminator="\n").writerow((name, ""))
+        head = row.getvalue()[:-1]
+    else:
+        head = f'{{"file": {json.encoder.encode_basestring(name)}, "line": '
+    return head.encode("utf-8", "surrogateescape")
 
 
 def scan(settings: Settings, job: Job) -> Result:
     """The records of one job: its text scanned with its context, and the
     phrases that start in the text itself kept."""
-    whole, invalid = decode(job.data, job.line, job.offset, settings.encoding, settings.errors,
-                            job.line_offset)
-    problems: list[tuple[int | None, str]] = [(line, f": {message}") for line, message in invalid]
-    own_start, own_end = 0, len(whole)
-    if job.before or job.after:
-        before = decode_context(job.before, settings.encoding, keep_end=True)
-        own_start, own_end = len(before), len(before) + len(whole)
-        whole = before + whole + decode_context(job.after, settings.encoding, keep_end=False)
-        del before
-    spans = datafala_spans.find_all(whole, "pt-BR", whole_words=settings.whole_words,
-                                    grammar=settings.grammar)
+    head = record_head(job.name, settings.csv)
+    csv_quoted = CSV_QUOTED if settings.csv else None
     reference = settings.reference
-    lines: list[str] = []
-    rows: list[tuple[str | int, ...]] = []
-    quote = json.encoder.encode_basestring
-    if settings.csv:
-        file = job.name
-    else:
-        file_head = f'{{"file": {quote(job.name)}, "line": '
-        quoted: dict[str, str] = {}  # a phrase's text as a JSON string
-        tails: dict[tuple[str, tuple[datetime.date, datetime.date] | None, str], str] = {}  # the fields after "text", by what they are made of
-    count = whole.count
-    rfind = whole.rfind
-    line, position = job.line, own_start
-    line_start = own_start - job.column  # where the first line starts, before `whole` for a piece
-    for span in spans:
-        start = span.start
-        if start < own_start:
-            continue
-        if start >= own_end:
-            break
-        breaks = count("\n", position, start)
-        if breaks:
-            line += breaks
-            line_start = rfind("\n", position, start) + 1
-        position = start
-        column = start - line_start
-        phrase = span.text
-        try:
-            period = span.period_relative_to(reference)
-        except OverflowError:
-            problems.append((None, f":{line}: {phrase!r} names a day outside the years 1 to 9999 "
-                                   f"(against {reference.isoformat()})"))
-            continue
-        kind, grain = span.kind, span.grain
-        first, last = period if period is not None else (None, None)
-        if settings.csv:
-            rows.append((file, line, column, column + span.end - start, phrase, kind,
-                    _iso(first, True), _iso(last, True), grain))
-            continue
-        text_field = quoted.get(phrase)
-        if text_field is None:
-            text_field = quoted[phrase] = quote(phrase)
-        key = (kind, period, grain)
-        tail = tails.get(key)
-        if tail is None:
-            tail = tails[key] = (f', "kind": "{kind}", "date": {_iso(first, False)}, '
-                                 f'"last": {_iso(last, False)}, "grain": "{grain}"}}\n')
-        lines.append(f'{file_head}{line}, "start": {column}, "end": {column + span.end - start}, '
-               f'"text": {text_field}{tail}')
-    if settings.csv:
-        out = io.StringIO(newline="")
-        csv.writer(out, lineterminator="\n").writerows(rows)
-        text_out = out.getvalue()
-    else:
-        text_out = "".join(lines)
-    # A file name that is no UTF-8 is written back as the bytes it was.
-    records = text_out.encode("utf-8", "surrogateescape")
+    found: tuple[bytes, list[tuple[int, str]]] | None = None
+    problems: list[tuple[int | None, str]] = []
+    if settings.encoding == "utf-8":
+        # Read as it is, context and all: None when any of it does not decode.
+        whole_bytes = job.before + job.data + job.after if job.before or job.after else job.data
+        found = datafala_spans._find_records(whole_bytes, len(job.before), len(job.before) + len(job.data), head,
+                                             job.line, job.column, reference, settings.grammar,
+                                             settings.whole_words, csv_quoted)
+        del whole_bytes
+    if found is None:
+        whole, invalid = decode(job.data, job.line, job.offset, settings.encoding, settings.errors,
+                                job.line_offset)
+        problems = [(line, f": {message}") for line, message in invalid]
+        own_start, own_end = 0, len(whole)
+        if job.before or job.after:
+            before = decode_context(job.before, settings.encoding, keep_end=True)
+            own_start, own_end = len(before), len(before) + len(whole)
+            whole = before + whole + decode_context(job.after, settings.encoding, keep_end=False)
+            del before
+        found = datafala_spans._find_records(whole, own_start, own_end, head, job.line, job.column, reference,
+                                             settings.grammar, settings.whole_words, csv_quoted)
+    records, out_of_range = found
+    for line, phrase in out_of_range:
+        problems.append((None, f":{line}: {phrase!r} names a day outside the years 1 to 9999 "
+                               f"(against {reference.isoformat()})"))
     return Result(job.name, records, problems)
 
 
-def jobs_of(name: str, stream: BinaryIO, encoding: str, on_read: Callable[[int], None],
+def jobs_of(name: str, stream: io.BufferedIOBase, encoding: str, on_read: Callable[[int], None],
             binary_skipped: bool) -> Iterator[Job]:
     """The jobs of one file, in order. A piece of a long line waits for the
     next chunk, whose first bytes are its context after; the chunk after a
@@ -397,7 +397,7 @@ def jobs_of(name: str, stream: BinaryIO, encoding: str, on_read: Callable[[int],
             column += len(chunk.decode(encoding, "replace"))
             line_offset += len(chunk)
             previous = chunk
-        line += chunk.count(b"\n")
+        line += datafala_spans._line_breaks(chunk)
         offset += len(chunk)
     if held is not None:
         yield held
@@ -423,24 +423,9 @@ def walk(top: str, on_error: Callable[[str, OSError], None]) -> Iterator[str]:
             on_error(path, error)
 
 
-def _worker_start(settings: Settings) -> None:
-    global _worker_settings
-    # Ctrl-C is the main process's to handle: it reaches every process of
-    # the terminal's group.
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
-    _worker_settings = settings
-
-
-def _worker_scan(job: Job) -> Result:
-    return scan(_worker_settings, job)
-
-
-_worker_settings: Settings
-
-
-# What waits to be written: a message, a job not sent to a process (the
-# only one), a job sent, or its result.
-Pending: TypeAlias = "str | Job | concurrent.futures.Future[Result] | Result"
+# What waits to be written: a message, a job's result, or a job's result
+# to come.
+Pending: TypeAlias = "str | Result | concurrent.futures.Future[Result]"
 
 
 class Finder:
@@ -457,7 +442,7 @@ class Finder:
         self.out = out
         self.progress = progress
         self.failed = False
-        self.pool: concurrent.futures.Executor | None = None
+        self.pool = concurrent.futures.ThreadPoolExecutor(self.jobs) if self.jobs > 1 else None
 
     def complain(self, message: str) -> None:
         self.failed = True
@@ -486,7 +471,8 @@ class Finder:
             # fails is the output's, and goes up.
             if name == STDIN and sys.stdin is None:
                 raise OSError(errno.EBADF, "closed")
-            stream = sys.stdin.buffer if name == STDIN else open(name, "rb")
+            # Standard input's buffer is a BufferedReader too, though typed as less.
+            stream = cast(io.BufferedIOBase, sys.stdin.buffer) if name == STDIN else open(name, "rb")
         except OSError as error:
             yield f"{where}: {error.strerror or error}"
             return
@@ -502,26 +488,18 @@ class Finder:
 
     def run(self, names: Sequence[str]) -> None:
         """Writes the records of every file. Up to twice as many jobs as
-        processes are in flight; the processes start with the second job, so
-        that a small input costs no start-up."""
+        threads are in flight, so that a thread finds its next job waiting
+        while the records before it are written."""
         in_flight: collections.deque[Pending] = collections.deque()
-        first: Job | None = None  # the first job, until a second one comes
         try:
             for item in self.items(names):
                 if isinstance(item, str):
                     in_flight.append(item)
-                elif self.jobs == 1:
+                elif self.pool is None:
                     in_flight.append(scan(self.settings, item))
-                elif self.pool is None and first is None:
-                    first = item
-                    in_flight.append(item)
                 else:
-                    if self.pool is None:
-                        assert first is not None
-                        self.pool = self.start_pool()
-                        in_flight[in_flight.index(first)] = self.pool.submit(_worker_scan, first)
-                    in_flight.append(self.pool.submit(_worker_scan, item))
-                while len(in_flight) > 2 * self.jobs and not isinstance(in_flight[0], Job):
+                    in_flight.append(self.pool.submit(scan, self.settings, item))
+                while len(in_flight) > 2 * self.jobs:
                     self.emit(in_flight.popleft())
             while in_flight:
                 self.emit(in_flight.popleft())
@@ -529,21 +507,11 @@ class Finder:
             if self.pool is not None:
                 self.pool.shutdown(wait=False, cancel_futures=True)
 
-    def start_pool(self) -> concurrent.futures.Executor:
-        # Forked workers have the module loaded already; elsewhere they import it.
-        methods = multiprocessing.get_all_start_methods()
-        context = multiprocessing.get_context("fork" if "fork" in methods else None)
-        return concurrent.futures.ProcessPoolExecutor(self.jobs, mp_context=context, initializer=_worker_start,
-                                                      initargs=(self.settings,))
-
     def emit(self, item: "Pending") -> None:
         if isinstance(item, str):
             self.complain(item)
             return
-        if isinstance(item, Job):  # the only job of the run
-            result = scan(self.settings, item)
-        else:
-            result = item.result() if isinstance(item, concurrent.futures.Future) else item
+        result = item.result() if isinstance(item, concurrent.futures.Future) else item
         name = result.name
         where = "standard input" if name == STDIN else name
         for line, message in result.problems:
@@ -636,9 +604,9 @@ def parser() -> argparse.ArgumentParser:
                    help="read the files under each directory named, in the order of their names, "
                         "binary files (a NUL byte in their first 8 KiB) left out")
     p.add_argument("--jobs", type=job_count, default=cpu_count(), metavar="N",
-                   help="processes that scan at once (default: the cores this process may use, "
+                   help="threads that scan at once (default: the cores this process may use, "
                         f"{cpu_count()} here); the records are the same whatever N")
-    p.add_argument("--version", action="version", version=f"%(prog)s {version()}")
+    p.add_argument("--version", action=VersionAction)
     return p
 
 
@@ -656,10 +624,27 @@ def cpu_count() -> int:
 
 
 def version() -> str:
+    # Imported here: importlib.metadata takes longer to import than the
+    # command's other imports together, and only --version needs it.
+    import importlib.metadata
+
     try:
         return importlib.metadata.version("datafala")
     except importlib.metadata.PackageNotFoundError:
         return "unknown"
+
+
+class VersionAction(argparse.Action):
+    """argparse's "version" action, with the version looked up only when asked for."""
+
+    def __init__(self, option_strings: Sequence[str], dest: str, **kwargs: object) -> None:
+        super().__init__(option_strings, dest=argparse.SUPPRESS, default=argparse.SUPPRESS, nargs=0,
+                         help="show program's version number and exit")
+
+    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace, values: object,
+                 option_string: str | None = None) -> None:
+        print(f"{parser.prog} {version()}")
+        parser.exit()
 
 
 def known_size(name: str) -> int | None:

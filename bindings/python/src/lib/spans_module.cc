@@ -28,6 +28,7 @@
 #include "py_columns.h"
 #include "py_ref.h"
 #include "py_span.h"
+#include "records.h"
 #include "single_interpreter.h"
 
 namespace datafala::python {
@@ -111,6 +112,12 @@ PyMethodDef g_methods[] = {
      "grain: dictionary<int8, string>>>, start and end counted in characters as Span counts them; date\n"
      "and last are the first and last days, as Span.period_relative_to gives them (last == date for\n"
      "a single day), and grain is Span.grain."},
+    {"_find_records", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(find_records)),
+     METH_FASTCALL | METH_KEYWORDS,
+     "_find_records(text, own_start, own_end, head, first_line, first_column, reference, grammar,\n"
+     "              whole_words, csv)\n--\n\n"
+     "The records of datafala-find for one chunk, and the phrases out of range (records.h)."},
+    {"_line_breaks", line_breaks, METH_O, "_line_breaks(data)\n--\n\ndata.count(b'\\n') for bytes (records.h)."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -231,3 +231,20 @@ def spans_column(
     ``last`` the first and last days as ``Span.period_relative_to`` gives
     them (``last`` equals ``date`` for a single day and is null where it
     is), and ``grain`` as ``Span.grain``."""
+
+@overload
+def _find_records(
+    text: str, own_start: int, own_end: int, head: bytes, first_line: int, first_column: int,
+    reference: datetime.date, grammar: _Grammar, whole_words: bool, csv: str | None,
+) -> tuple[bytes, list[tuple[int, str]]]:
+    """datafala-find's records of one chunk, and its phrases whose days fall
+    outside the years 1 to 9999 (line, text); None for bytes that are not
+    UTF-8. Private: the command's own."""
+@overload
+def _find_records(
+    text: bytes, own_start: int, own_end: int, head: bytes, first_line: int, first_column: int,
+    reference: datetime.date, grammar: _Grammar, whole_words: bool, csv: str | None,
+) -> tuple[bytes, list[tuple[int, str]]] | None: ...
+
+def _line_breaks(data: bytes) -> int:
+    """data.count(b"\\n"), faster. Private: the command's own."""
