@@ -79,6 +79,7 @@ help:
 	@echo 'make clang-test    core, C++ tests and module with clang 14 and libc++; ctest and pytest'
 	@echo 'make engines-test  the Spark, Dask, Polars and DuckDB recipes against a plain loop, on real engines'
 	@echo 'make bench-engines the batch call and each recipe in documents/s against the loop; peak memory'
+	@echo 'make format        clang-format the C++ sources (.clang-format); make format-check shows what it would change'
 	@echo 'make clean         remove build/; make distclean also removes $(VENV_ROOT)/'
 	@echo 'Variables: PYTHONS, JOBS=$(JOBS), CPP_CMAKE_ARGS, CTEST_ARGS, PYTEST_ARGS,'
 	@echo '           DATAFALA_CMAKE_DEFINES=$(DATAFALA_CMAKE_DEFINES)'
