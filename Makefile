@@ -154,7 +154,11 @@ python-test-%: venv-% test-system-packages
 # Every check, TEST_JOBS targets at a time (default: one per CPU), each
 # building with JOBS compiler jobs; prints each stage's time at the end.
 TEST_JOBS ?= $(shell nproc)
-TEST_STAGES = cpp-test python-test $(EXTRA_TEST_TARGETS)
+# The longest stages of one process each (pytest under the sanitizers, the
+# tests under qemu) go first, so that none of them starts last and runs alone.
+TEST_FIRST_STAGES := sanitize arm64-test clang-test
+TEST_STAGES = $(filter $(TEST_FIRST_STAGES),$(all_test_stages)) $(filter-out $(TEST_FIRST_STAGES),$(all_test_stages))
+all_test_stages = cpp-test python-test $(EXTRA_TEST_TARGETS)
 
 # The interpreters are looked up here, once, for every stage.
 .PHONY: test

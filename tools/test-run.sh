@@ -28,7 +28,7 @@ export DATAFALA_STAGE_TIMES="$dir/times.tsv"
 
 started="$(date +%s.%N)"
 rc=0
-"${MAKE:-make}" -C "$root" -j "$jobs" --keep-going --output-sync=target "$@" || rc=$?
+"${MAKE:-make}" -C "$root" --no-print-directory -j "$jobs" --keep-going --output-sync=target "$@" || rc=$?
 ended="$(date +%s.%N)"
 
 # The table: each target that ran a recipe, in the order it started, with
