@@ -9,13 +9,18 @@
 # New targets that need the module in Python depend on `venv` and run
 # $(VENV_PY); targets that need Debian packages call $(ENSURE_PACKAGES).
 
-SHELL := bash
-.SHELLFLAGS := -euo pipefail -c
+# Bash, through a wrapper that times each target's recipe when `make test`
+# asks it to (tools/test-run.sh); targets are timed by name, hence $@.
+SHELL := $(CURDIR)/tools/stage-shell.sh
+.SHELLFLAGS = --stage=$@ -euo pipefail -c
 .DEFAULT_GOAL := help
-# Each step already runs $(JOBS) compiler jobs; running steps side by side
-# would only oversubscribe the machine.
-.NOTPARALLEL:
+# Targets run side by side under `make -j` (which `make test` uses): a target
+# lists what it uses as prerequisites, and no two targets build into one
+# build tree or install into one venv at the same time.
 MAKEFLAGS += --no-builtin-rules
+# $$ in prerequisites: the interpreters are looked up only when a target that
+# needs them is made.
+.SECONDEXPANSION:
 
 JOBS ?= 2
 export CMAKE_BUILD_PARALLEL_LEVEL := $(JOBS)
@@ -64,7 +69,7 @@ help:
 	@echo 'make pythons       list the interpreters used'
 	@echo 'make bench         benchmarks against peers; writes bench/results.md (BENCH_ARGS=--quick)'
 	@echo 'make fuzz          libFuzzer targets under ASan+UBSan for FUZZ_SECONDS each'
-	@echo 'make fuzz-smoke    replay the fuzz corpus, then a short fuzz run of each target'
+	@echo 'make fuzz-smoke    replay the fuzz corpus (fuzz-replay), and a short fuzz run of each target (fuzz-short)'
 	@echo 'make fuzz-merge    after long runs: add what adds coverage to fuzz/corpus (FUZZ_TARGETS)'
 	@echo 'make asan-ctest    the C++ tests under ASan+UBSan (preset asan-ubsan), but the slow sweep'
 	@echo 'make sanitize      pytest against the module built with ASan+UBSan'
@@ -74,6 +79,7 @@ help:
 	@echo 'make clang-test    core, C++ tests and module with clang 14 and libc++; ctest and pytest'
 	@echo 'make engines-test  the Spark, Dask, Polars and DuckDB recipes against a plain loop, on real engines'
 	@echo 'make bench-engines the batch call and each recipe in documents/s against the loop; peak memory'
+	@echo 'make format        clang-format the C++ sources (.clang-format); make format-check shows what it would change'
 	@echo 'make clean         remove build/; make distclean also removes $(VENV_ROOT)/'
 	@echo 'Variables: PYTHONS, JOBS=$(JOBS), CPP_CMAKE_ARGS, CTEST_ARGS, PYTEST_ARGS,'
 	@echo '           DATAFALA_CMAKE_DEFINES=$(DATAFALA_CMAKE_DEFINES)'
@@ -94,14 +100,16 @@ venv-tools:
 	@tools/venv.sh --tools-only $(PYTHON) $(VENV)
 
 .PHONY: venv
-venv:
-	$(need_pythons)
-	@tools/venv.sh $(PYTHON) $(VENV)
+venv: venv-$$(or $$(firstword $$(PY_VERSIONS)),none)
 
 .PHONY: venvs
-venvs:
+venvs: $$(addprefix venv-,$$(or $$(PY_VERSIONS),none))
+
+# The venv of one interpreter, by its version (venv-3.13). The first one's
+# tools come first: the C++ build uses them while the module builds.
+venv-%: $$(if $$(filter $$*,$$(firstword $$(PY_VERSIONS))),venv-tools,)
 	$(need_pythons)
-	@$(foreach py,$(PYTHONS),tools/venv.sh $(py) $(VENV_ROOT)/$(patsubst python%,%,$(notdir $(py)));)
+	@tools/venv.sh $(filter %/python$*,$(PYTHONS)) $(VENV_ROOT)/$*
 
 .PHONY: demo
 demo: venv
@@ -129,23 +137,33 @@ quick: cpp-build venv
 	$(VENV_BIN)/ctest --test-dir $(CPP_BUILD) --output-on-failure --no-tests=error -j $(JOBS) -LE slow $(CTEST_ARGS)
 	$(VENV_PY) -m pytest $(PYTEST_ARGS)
 
-# Runs pytest on every venv, also after a failure, and fails if any failed.
+# Runs pytest on every venv (`make -k python-test`: on all of them also after
+# a failure).
 .PHONY: python-test
-python-test: venvs test-system-packages
-	@failed=""; \
-	for v in $(PY_VERSIONS); do \
-	  echo "== pytest on Python $$v"; \
-	  rc=0; $(VENV_ROOT)/$$v/bin/python -m pytest $(PYTEST_ARGS) || rc=$$?; \
-	  if [ $$rc -eq 5 ]; then echo "pytest on Python $$v collected no tests"; fi; \
-	  if [ $$rc -ne 0 ]; then failed="$$failed $$v"; fi; \
-	done; \
-	if [ -n "$$failed" ]; then echo "pytest failed on Python:$$failed"; exit 1; fi
+python-test: $$(addprefix python-test-,$$(or $$(PY_VERSIONS),none))
+
+python-test-%: venv-% test-system-packages
+	@echo "== pytest on Python $*"
+	@rc=0; $(VENV_ROOT)/$*/bin/python -m pytest $(PYTEST_ARGS) || rc=$$?; \
+	if [ $$rc -eq 5 ]; then echo "pytest on Python $* collected no tests"; fi; \
+	exit $$rc
 
 # Targets of their own files (benchmarks, fuzzing, sanitizer runs).
 -include mk/*.mk
 
+# Every check, TEST_JOBS targets at a time (default: one per CPU), each
+# building with JOBS compiler jobs; prints each stage's time at the end.
+TEST_JOBS ?= $(shell nproc)
+# The longest stages of one process each (pytest under the sanitizers, the
+# tests under qemu) go first, so that none of them starts last and runs alone.
+TEST_FIRST_STAGES := sanitize arm64-test clang-test
+TEST_STAGES = $(filter $(TEST_FIRST_STAGES),$(all_test_stages)) $(filter-out $(TEST_FIRST_STAGES),$(all_test_stages))
+all_test_stages = cpp-test python-test $(EXTRA_TEST_TARGETS)
+
+# The interpreters are looked up here, once, for every stage.
 .PHONY: test
-test: cpp-test python-test $(EXTRA_TEST_TARGETS)
+test:
+	@MAKE="$(MAKE)" tools/test-run.sh $(TEST_JOBS) $(TEST_STAGES) PYTHONS="$(PYTHONS)"
 
 .PHONY: clean
 clean:

@@ -8,7 +8,8 @@
 #                         mypy finds the stubs in the installed wheel
 #   make readme-test      run the examples of README.md and check the dates of
 #                         its phrase table against the module of the first venv
-#   make cpp-example      install the C++ core into $(CORE_INSTALL), build
+#   make cpp-example      install the C++ core of the C++ tests' tree
+#                         ($(CPP_BUILD), built once) into $(CORE_INSTALL), build
 #                         examples/cpp against it with find_package(), and
 #                         again with add_subdirectory(); run both and compare
 #                         their output with examples/cpp/expected_output.txt
@@ -19,13 +20,13 @@ PACKAGING_ARGS ?=
 
 .PHONY: packaging-test
 packaging-test: venv
-	PATH="$(abspath $(VENV_BIN)):$$PATH" $(VENV_PY) tests/packaging/check_dists.py $(PACKAGING_ARGS)
+	PATH="$(abspath $(VENV_BIN)):$$PATH" tools/module-tree-lock.sh $(VENV_PY) \
+	  $(VENV_PY) tests/packaging/check_dists.py $(PACKAGING_ARGS)
 
 .PHONY: readme-test
 readme-test: venv
 	$(VENV_PY) tests/packaging/check_readme.py
 
-CORE_BUILD := build/core
 CORE_INSTALL := build/install
 EXAMPLE_BUILD := build/example
 EXAMPLE_EXPECTED := examples/cpp/expected_output.txt
@@ -34,12 +35,9 @@ ninja_args = -G Ninja -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV_BIN))/ninja
 EXAMPLE_CMAKE_ARGS ?= "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Wpedantic -Werror"
 
 .PHONY: cpp-example
-cpp-example: venv-tools
-	$(VENV_BIN)/cmake -S . -B $(CORE_BUILD) $(ninja_args) -DCMAKE_BUILD_TYPE=Release \
-	  -DCMAKE_INSTALL_PREFIX=$(abspath $(CORE_INSTALL))
-	$(VENV_BIN)/cmake --build $(CORE_BUILD) -j $(JOBS)
+cpp-example: cpp-build
 	rm -rf $(CORE_INSTALL)
-	$(VENV_BIN)/cmake --install $(CORE_BUILD)
+	$(VENV_BIN)/cmake --install $(CPP_BUILD) --prefix $(abspath $(CORE_INSTALL))
 	@# The package carries the version of pyproject.toml.
 	@version="$$(sed -n 's/^version = "\(.*\)"$$/\1/p' pyproject.toml | head -n 1)"; \
 	grep -qF "set(PACKAGE_VERSION \"$$version\")" $(CORE_INSTALL)/lib*/cmake/datafala/datafalaConfigVersion.cmake || \

@@ -4,11 +4,15 @@
 #                     each for FUZZ_SECONDS, one after another
 #   make fuzz-merge   add to fuzz/corpus/<target> what the runs found that
 #                     adds coverage (-merge=1)
-#   make fuzz-smoke   replay fuzz/corpus and fuzz/regressions through every
-#                     target (default compiler, ASan + UBSan), then fuzz each
-#                     target for FUZZ_SMOKE_SECONDS; part of `make test`
+#   make fuzz-smoke   fuzz-replay, and fuzz-short (both part of `make test`)
+#   make fuzz-replay  replay fuzz/corpus and fuzz/regressions through every
+#                     target (default compiler, ASan + UBSan): the fuzz label
+#                     of the asan-ubsan tree, whose flags are the fuzz-replay
+#                     preset's; part of `make test` as part of asan-ctest
+#   make fuzz-short   fuzz each target for FUZZ_SMOKE_SECONDS
 #   make asan-ctest   the C++ tests under ASan and UBSan (the asan-ubsan preset),
-#                     but the slow sweep; part of `make test`
+#                     but the slow sweep, the corpus replay included; part of
+#                     `make test`
 #   make sanitize     the pytest suite against the module built with ASan and
 #                     UBSan, in $(VENV_ROOT)/sanitize-<major.minor>
 #
@@ -51,21 +55,28 @@ fuzz: fuzz-build
 fuzz-merge: fuzz-build
 	$(fuzz_sh) merge $(FUZZ_TARGETS)
 
-.PHONY: fuzz-replay
-fuzz-replay: venv-tools
-	$(fuzz_sh) replay
-
-.PHONY: fuzz-smoke
-fuzz-smoke: fuzz-replay fuzz-build
+.PHONY: fuzz-short
+fuzz-short: fuzz-build
 	$(fuzz_sh) run $(FUZZ_SMOKE_SECONDS) $(FUZZ_TARGETS)
 
-# The C++ tests built with AddressSanitizer and UndefinedBehaviorSanitizer
-# (the asan-ubsan preset), all but the slow calendar sweep.
-.PHONY: asan-ctest
-asan-ctest: test-system-packages venv-tools
+.PHONY: fuzz-smoke
+fuzz-smoke: fuzz-replay fuzz-short
+
+# The C++ tests and the fuzz replays built with AddressSanitizer and
+# UndefinedBehaviorSanitizer (the asan-ubsan preset), in one tree.
+.PHONY: asan-build
+asan-build: test-system-packages venv-tools
 	$(VENV_BIN)/cmake --preset asan-ubsan -DCMAKE_MAKE_PROGRAM=$(abspath $(VENV_BIN))/ninja
 	$(VENV_BIN)/cmake --build --preset asan-ubsan -j $(JOBS)
+
+# All but the slow calendar sweep.
+.PHONY: asan-ctest
+asan-ctest: asan-build
 	$(VENV_BIN)/ctest --preset asan-ubsan -j $(JOBS) -LE slow
+
+.PHONY: fuzz-replay
+fuzz-replay: asan-build
+	$(VENV_BIN)/ctest --preset asan-ubsan -j $(JOBS) -L fuzz
 
 .PHONY: sanitize
 sanitize: test-system-packages
@@ -73,5 +84,5 @@ sanitize: test-system-packages
 	@tools/venv.sh --tools-only $(SANITIZE_PYTHON) $(SANITIZE_VENV)
 	tools/sanitize.sh $(SANITIZE_VENV) $(PYTEST_ARGS)
 
-# `make test` runs these after the C++ and Python tests.
-EXTRA_TEST_TARGETS += asan-ctest fuzz-smoke sanitize
+# asan-ctest replays the corpus, so `make test` takes fuzz-short alone.
+EXTRA_TEST_TARGETS += asan-ctest fuzz-short sanitize

@@ -19,10 +19,16 @@ is_installed() {
   [ "$(dpkg-query -W -f='${Status}' "$1" 2>/dev/null || true)" = "install ok installed" ]
 }
 
-missing=()
-for pkg in "$@"; do
-  is_installed "$pkg" || missing+=("$pkg")
-done
+# Sets `missing` to those of the named packages that are not installed.
+find_missing() {
+  missing=()
+  local pkg
+  for pkg in "$@"; do
+    is_installed "$pkg" || missing+=("$pkg")
+  done
+}
+
+find_missing "$@"
 [ "${#missing[@]}" -eq 0 ] && exit 0
 
 if ! command -v apt-get >/dev/null 2>&1; then
@@ -40,6 +46,14 @@ if [ "$(id -u)" -ne 0 ]; then
   fi
 fi
 
+# One install at a time from this script: under `make -j` several targets
+# ask for packages at once, and apt-get update does not wait for the lock of
+# the package lists. Whoever waited looks again at what is still missing.
+exec 9>"${TMPDIR:-/tmp}/datafala-system-packages.lock"
+flock 9
+find_missing "${missing[@]}"
+[ "${#missing[@]}" -eq 0 ] && exit 0
+
 export DEBIAN_FRONTEND=noninteractive
 # Wait for a concurrent apt or dpkg run instead of failing on its lock.
 apt_opts=(-y -q --no-install-recommends -o DPkg::Lock::Timeout=600)
@@ -51,11 +65,8 @@ if ! "${as_root[@]}" apt-get install "${apt_opts[@]}" "${missing[@]}" </dev/null
   "${as_root[@]}" apt-get install "${apt_opts[@]}" "${missing[@]}" </dev/null
 fi
 
-still_missing=()
-for pkg in "${missing[@]}"; do
-  is_installed "$pkg" || still_missing+=("$pkg")
-done
-if [ "${#still_missing[@]}" -ne 0 ]; then
-  echo "error: could not install: ${still_missing[*]}" >&2
+find_missing "${missing[@]}"
+if [ "${#missing[@]}" -ne 0 ]; then
+  echo "error: could not install: ${missing[*]}" >&2
   exit 1
 fi

@@ -5,14 +5,15 @@
 #   tools/toolchains.sh arm64
 #       cross-compiles the core, its C++ tests and the fuzz replays for
 #       AArch64 with aarch64-linux-gnu-g++ (cmake/aarch64-linux-gnu.cmake)
-#       into build/arm64, and runs the tests (ctest) and the fuzz corpus
-#       replay (ASan + UBSan) under qemu-aarch64
+#       into build/arm64, and runs the tests (ctest, but the slow calendar
+#       sweep and the fuzz label) and the fuzz corpus replay (ASan + UBSan)
+#       under qemu-aarch64
 #   tools/toolchains.sh clang VENV_DIR [PYTEST_ARGS...]
 #       builds the core and its C++ tests with clang++-14 and libc++ into
-#       build/clang and runs ctest; builds the module the same way into
-#       build/clang-<wheel tag>, installs it into VENV_DIR (which must hold
-#       the build and test tools already: tools/venv.sh --tools-only) and
-#       runs pytest there
+#       build/clang and runs ctest but the slow calendar sweep; builds the
+#       module the same way into build/clang-<wheel tag>, installs it into
+#       VENV_DIR (which must hold the build and test tools already:
+#       tools/venv.sh --tools-only) and runs pytest there
 #
 # Both build with warnings as errors. GoogleTest is built from the sources
 # Debian ships in /usr/src/googletest with the same toolchain: Debian's
@@ -56,12 +57,14 @@ build_googletest() { # build-dir prefix cmake-args...
   echo "$prefix/lib/cmake/GTest"
 }
 
-core_and_tests() { # build-dir gtest-dir cmake-args...
-  local dir="$1" gtest_dir="$2"
-  shift 2
+# The tests but those of the labels matching EXCLUDED (ctest -LE): the slow
+# calendar sweep runs in the native build alone.
+core_and_tests() { # build-dir gtest-dir excluded-labels cmake-args...
+  local dir="$1" gtest_dir="$2" excluded="$3"
+  shift 3
   configure "$dir" -S . -DDATAFALA_BUILD_TESTS=ON -DDATAFALA_WERROR=ON -DDATAFALA_ASSERTIONS=ON -DGTest_DIR="$gtest_dir" "$@"
   cmake --build "$dir" -j "$jobs"
-  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" "${ctest_args[@]}"
+  ctest --test-dir "$dir" --output-on-failure --no-tests=error -j "$jobs" -LE "$excluded" "${ctest_args[@]}"
 }
 
 cmd_arm64() {
@@ -69,7 +72,8 @@ cmd_arm64() {
   local cross=(--toolchain "$toolchain")
   gtest_dir="$(build_googletest build/arm64/googletest "$root/build/arm64/googletest-install" "${cross[@]}")"
   echo "== C++ tests for aarch64 under qemu-aarch64" >&2
-  core_and_tests build/arm64/cpp "$gtest_dir" "${cross[@]}"
+  # The corpus replays once, below, under the sanitizers.
+  core_and_tests build/arm64/cpp "$gtest_dir" 'slow|fuzz' "${cross[@]}"
   echo "== fuzz corpus replay for aarch64 under qemu-aarch64" >&2
   # LeakSanitizer cannot stop the threads of a process under qemu-user (it
   # fails at exit); leaks are the native replay's to find.
@@ -87,7 +91,7 @@ cmd_clang() {
   local libcxx=(-DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_CXX_FLAGS=-stdlib=libc++)
   gtest_dir="$(build_googletest build/clang/googletest "$root/build/clang/googletest-install" "${libcxx[@]}")"
   echo "== C++ tests built with clang++-14 and libc++" >&2
-  core_and_tests build/clang/cpp "$gtest_dir" "${libcxx[@]}"
+  core_and_tests build/clang/cpp "$gtest_dir" slow "${libcxx[@]}"
 
   echo "Building datafala with clang++-14 and libc++ into $venv" >&2
   PATH="$venv/bin:$PATH" CXX="$cxx" "$venv/bin/python" -m pip install -q --no-build-isolation --no-deps \

@@ -95,7 +95,10 @@ for d in ${DATAFALA_CMAKE_DEFINES-DATAFALA_WERROR=ON}; do
   defines+=(-C "cmake.define.$d")
 done
 echo "Building and installing datafala into $venv" >&2
-# The venv's bin first, so the build finds the venv's cmake and ninja.
+# The venv's bin first, so the build finds the venv's cmake and ninja. Every
+# venv of one Python version builds in one tree (build/<wheel tag>), so one
+# build at a time holds it (tools/module-tree-lock.sh).
 PATH="$venv/bin:$PATH" CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-2}" \
+  "$root/tools/module-tree-lock.sh" "$venv/bin/python" \
   "$venv/bin/python" -m pip install --no-build-isolation --no-deps --force-reinstall \
   "${defines[@]}" "$root"

@@ -58,7 +58,7 @@ done
 (
   cd "$root"
   PATH="$dev/bin:$PATH" CMAKE_BUILD_PARALLEL_LEVEL="${CMAKE_BUILD_PARALLEL_LEVEL:-2}" \
-    "$dev/bin/python" -m pip wheel -q --no-build-isolation --no-deps --no-index "${defines[@]}" -w "$out/linux" .
+    "$root/tools/module-tree-lock.sh" "$dev/bin/python" "$dev/bin/python" -m pip wheel -q --no-build-isolation --no-deps --no-index "${defines[@]}" -w "$out/linux" .
 )
 built=("$out"/linux/*.whl)
 echo "${built[@]##*/}"
