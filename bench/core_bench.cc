@@ -53,8 +53,8 @@ struct Corpus {
 // The phrases of the parse benchmarks: the two that the Python benchmark
 // times, the longest family, and "qua", the kind of match that fills prose
 // (a weekday abbreviation inside "quando").
-constexpr const char* kPhrases[] = {"pr\u00f3xima sexta", "hoje", "em 3 dias",
-                                    "primeira segunda-feira de mar\u00e7o", "qua"};
+constexpr const char* kPhrases[] = {"pr\u00f3xima sexta", "hoje", "em 3 dias", "primeira segunda-feira de mar\u00e7o",
+                                    "qua"};
 
 // Kept alive for the whole run: the benchmarks refer to them.
 std::vector<Corpus> g_corpora;
@@ -100,8 +100,7 @@ void phrase_start_mask(benchmark::State& state, const Corpus* corpus) {
 
 // The filter 16 blocks a call, as the scans ask; with whole words, the
 // whole-word masks.
-void masks(benchmark::State& state, const Corpus* corpus, const datafala::PhraseStarts& grammar,
-           bool whole_words) {
+void masks(benchmark::State& state, const Corpus* corpus, const datafala::PhraseStarts& grammar, bool whole_words) {
   const std::string_view text = corpus->text;
   constexpr std::size_t kBatch = 16;
   std::uint64_t masks[kBatch];
@@ -168,8 +167,7 @@ Attempts attempts_of(std::string_view text, const Grammar& grammar, bool whole_w
 }
 
 template <class Grammar>
-void attempts(benchmark::State& state, const Corpus* corpus, const Grammar& grammar, bool whole_words,
-              bool found) {
+void attempts(benchmark::State& state, const Corpus* corpus, const Grammar& grammar, bool whole_words, bool found) {
   const Attempts all = attempts_of(corpus->text, grammar, whole_words);
   const std::vector<std::size_t>& positions = found ? all.found : all.rejected;
   for (auto _ : state) {
@@ -180,9 +178,9 @@ void attempts(benchmark::State& state, const Corpus* corpus, const Grammar& gram
     }
   }
   state.counters["attempts"] = static_cast<double>(positions.size());
-  state.counters["per_attempt"] = benchmark::Counter(static_cast<double>(positions.size()),
-                                                     benchmark::Counter::kIsIterationInvariantRate |
-                                                         benchmark::Counter::kInvert);
+  state.counters["per_attempt"] = benchmark::Counter(
+      static_cast<double>(positions.size()),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 void attempt_at(benchmark::State& state, const Corpus* corpus, bool found) {
@@ -283,25 +281,20 @@ int main(int argc, char** argv) {
   }
   for (const Corpus& corpus : g_corpora) {
     benchmark::RegisterBenchmark(("extract_all/" + corpus.name).c_str(), scan_fast, &corpus);
-    benchmark::RegisterBenchmark(("extract_all_reference/" + corpus.name).c_str(), scan_reference,
-                                 &corpus);
+    benchmark::RegisterBenchmark(("extract_all_reference/" + corpus.name).c_str(), scan_reference, &corpus);
     benchmark::RegisterBenchmark(("memchr_absent/" + corpus.name).c_str(), memchr_absent, &corpus);
-    benchmark::RegisterBenchmark(("phrase_start_mask/" + corpus.name).c_str(), phrase_start_mask,
-                                 &corpus);
-    benchmark::RegisterBenchmark(("phrase_start_masks/" + corpus.name).c_str(), phrase_start_masks,
-                                 &corpus);
+    benchmark::RegisterBenchmark(("phrase_start_mask/" + corpus.name).c_str(), phrase_start_mask, &corpus);
+    benchmark::RegisterBenchmark(("phrase_start_masks/" + corpus.name).c_str(), phrase_start_masks, &corpus);
     benchmark::RegisterBenchmark(("attempt_rejected/" + corpus.name).c_str(), attempt_at, &corpus, false);
     benchmark::RegisterBenchmark(("attempt_found/" + corpus.name).c_str(), attempt_at, &corpus, true);
     benchmark::RegisterBenchmark(("exact_spans/" + corpus.name).c_str(), exact_spans, &corpus);
-    benchmark::RegisterBenchmark(("exact_whole_word_masks/" + corpus.name).c_str(), exact_whole_word_masks,
-                                 &corpus);
+    benchmark::RegisterBenchmark(("exact_whole_word_masks/" + corpus.name).c_str(), exact_whole_word_masks, &corpus);
     benchmark::RegisterBenchmark(("everyday_spans/" + corpus.name).c_str(), everyday_spans, &corpus, true);
     benchmark::RegisterBenchmark(("everyday_spans_any/" + corpus.name).c_str(), everyday_spans, &corpus, false);
     benchmark::RegisterBenchmark(("everyday_masks/" + corpus.name).c_str(), everyday_masks, &corpus);
-    benchmark::RegisterBenchmark(("everyday_attempt_rejected/" + corpus.name).c_str(), everyday_attempt_at,
-                                 &corpus, false);
-    benchmark::RegisterBenchmark(("everyday_attempt_found/" + corpus.name).c_str(), everyday_attempt_at,
-                                 &corpus, true);
+    benchmark::RegisterBenchmark(("everyday_attempt_rejected/" + corpus.name).c_str(), everyday_attempt_at, &corpus,
+                                 false);
+    benchmark::RegisterBenchmark(("everyday_attempt_found/" + corpus.name).c_str(), everyday_attempt_at, &corpus, true);
   }
   for (const char* phrase : kPhrases) {
     benchmark::RegisterBenchmark((std::string("parse/") + phrase).c_str(), parse_phrase, phrase);

@@ -118,8 +118,8 @@ std::int64_t small_or_hostile(ByteReader& in) {
 }
 
 constexpr std::string_view kFormats[] = {
-    "u", "U", "vu", "tdD", "tdm", "tss:", "tsm:UTC", "tsu:+03:00", "tsn:-23:59", "tsn:America/Sao_Paulo",
-    "tsn:+24:00", "+s", "+l", "+L", "z", "l", "i", "n", "ts", "tsx:",
+    "u",          "U",  "vu", "tdD", "tdm", "tss:", "tsm:UTC", "tsu:+03:00", "tsn:-23:59", "tsn:America/Sao_Paulo",
+    "tsn:+24:00", "+s", "+l", "+L",  "z",   "l",    "i",       "n",          "ts",         "tsx:",
 };
 
 enum class Layout { String, LargeString, StringView, Int32, Int64, Other };
@@ -195,9 +195,9 @@ void build_array(ByteReader& in, Arena& arena, Layout layout, bool strict, Arrow
   const std::uint8_t flags = in.u8();  // bit i set: buffer i is null
   std::size_t data_buffers = layout == Layout::StringView ? in.u8() % 3 : 0;
   std::size_t count = layout == Layout::String || layout == Layout::LargeString ? 3
-                      : layout == Layout::StringView                           ? 3 + data_buffers
-                      : layout == Layout::Other                                ? in.u8() % 4
-                                                                               : 2;
+                      : layout == Layout::StringView                            ? 3 + data_buffers
+                      : layout == Layout::Other                                 ? in.u8() % 4
+                                                                                : 2;
   const std::uint8_t wrong = in.u8();
   if (wrong >= 0xF8) {
     count = wrong & 3;  // the wrong number, and a list that long

@@ -56,8 +56,7 @@ void check_everyday(std::string_view text) {
       FUZZ_CHECK(!judged_word_at(text, s.end), "a whole-word span is followed by a word character");
       const std::string_view phrase = text.substr(s.start, s.end - s.start);
       const std::vector<DaySpan> alone = extract_spans(phrase, grammar, options);
-      FUZZ_CHECK(alone.size() == 1 && alone[0].start == 0 && alone[0].end == phrase.size() &&
-                     alone[0].expr == s.expr,
+      FUZZ_CHECK(alone.size() == 1 && alone[0].start == 0 && alone[0].end == phrase.size() && alone[0].expr == s.expr,
                  "a span's bytes scanned alone do not give that span");
     }
   }

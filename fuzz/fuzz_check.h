@@ -33,7 +33,7 @@ namespace datafala::fuzz {
 inline bool judged_word_character(char32_t c) {
   const auto* end = std::end(kWordCharacterRanges);
   const auto* r = std::upper_bound(std::begin(kWordCharacterRanges), end, c,
-                                   [](char32_t v, const char32_t (&range)[2]) { return v < range[0]; });
+                                   [](char32_t v, const char32_t(&range)[2]) { return v < range[0]; });
   return r != std::begin(kWordCharacterRanges) && c <= (*(r - 1))[1];
 }
 
@@ -145,9 +145,7 @@ class ByteReader {
     for (int i = 0; i < 4; ++i) v = (v << 8) | u8();
     return v;
   }
-  std::string_view rest() const {
-    return std::string_view(reinterpret_cast<const char*>(data_) + pos_, size_ - pos_);
-  }
+  std::string_view rest() const { return std::string_view(reinterpret_cast<const char*>(data_) + pos_, size_ - pos_); }
 
  private:
   const std::uint8_t* data_;

@@ -110,17 +110,17 @@ std::string expected_report(std::string_view input, std::size_t offset, const Fa
     }
     // Characters, or bytes when the offset points at a multi-byte character.
     const bool at_multibyte = offset < input.size() && static_cast<unsigned char>(input[offset]) >= 0x80;
-    const std::size_t column =
-        at_multibyte ? offset - line_start : utf8::character_count(input.substr(line_start, offset - line_start));
+    const std::size_t column = at_multibyte ? offset - line_start
+                                            : utf8::character_count(input.substr(line_start, offset - line_start));
     FUZZ_CHECK(line_and_column(input, offset).line == line, "line_and_column: wrong line");
     FUZZ_CHECK(line_and_column(input, offset).column == column, "line_and_column: wrong column");
     std::size_t line_end = input.find('\n', line_start);
     if (line_end == std::string_view::npos) line_end = input.size();
     const std::string number = std::to_string(line + 1);
     const std::string gutter(number.size(), ' ');
-    out = "parse error at line " + number + ", column " + std::to_string(column + 1) + "\n" + gutter +
-          " |\n" + number + " | " + std::string(input.substr(line_start, line_end - line_start)) + "\n" +
-          gutter + " | " + std::string(column, ' ') + "^\n";
+    out = "parse error at line " + number + ", column " + std::to_string(column + 1) + "\n" + gutter + " |\n" + number +
+          " | " + std::string(input.substr(line_start, line_end - line_start)) + "\n" + gutter + " | " +
+          std::string(column, ' ') + "^\n";
   }
   return out + expected_failure_text(failure);
 }

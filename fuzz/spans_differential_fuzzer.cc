@@ -37,8 +37,7 @@ void check_spans(std::string_view text) {
   for (std::size_t i = 0; i < plain.size(); ++i) {
     FUZZ_CHECK(plain[i].expr == all[i], "a span's expression differs from extract_all's");
   }
-  FUZZ_CHECK(plain == extract_spans_reference(text, grammar),
-             "extract_spans and extract_spans_reference disagree");
+  FUZZ_CHECK(plain == extract_spans_reference(text, grammar), "extract_spans and extract_spans_reference disagree");
   check_layout(text, plain);
 
   const ScanOptions whole_words{true};

@@ -17,22 +17,21 @@ std::string show(const datafala::HumanDateExpr& expr, datafala::CalendarDate now
   if (!date) return "out of range";
   if (!*date) return "None";
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>((*date)->year()),
-                (*date)->month(), (*date)->day());
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>((*date)->year()), (*date)->month(),
+                (*date)->day());
   return text;
 }
 
 // Prints the phrase's date, or the caret report; false when rejected.
-bool parse_and_print(std::string_view phrase, const datafala::LocaleParser& pt_br,
-                     datafala::CalendarDate now) {
+bool parse_and_print(std::string_view phrase, const datafala::LocaleParser& pt_br, datafala::CalendarDate now) {
   auto expr = datafala::parse(phrase, pt_br);
   if (!expr) {
     std::printf("%.*s: rejected\n%s", static_cast<int>(phrase.size()), phrase.data(),
                 datafala::report_text(expr.error()).c_str());
     return false;
   }
-  std::printf("%.*s: %s -> %s\n", static_cast<int>(phrase.size()), phrase.data(),
-              datafala::to_string(*expr).c_str(), show(*expr, now).c_str());
+  std::printf("%.*s: %s -> %s\n", static_cast<int>(phrase.size()), phrase.data(), datafala::to_string(*expr).c_str(),
+              show(*expr, now).c_str());
   return true;
 }
 
@@ -48,8 +47,8 @@ int main(int argc, char** argv) {
     return all_accepted ? 0 : 1;
   }
 
-  for (std::string_view phrase : {"amanhã", "próxima sexta", "primeira segunda-feira de março",
-                                  "quinta segunda-feira de março"}) {
+  for (std::string_view phrase :
+       {"amanhã", "próxima sexta", "primeira segunda-feira de março", "quinta segunda-feira de março"}) {
     parse_and_print(phrase, *pt_br, now);
   }
 

@@ -14,8 +14,8 @@ bool is_leap(std::int64_t y) { return y % 4 == 0 && (y % 100 != 0 || y % 400 == 
 // more than the range reaches below year 0), so that every intermediate is
 // non-negative and the divisions are unsigned.
 constexpr std::int64_t kEraShift = 1000;
-constexpr std::int64_t kDaysPerEra = 146097;          // days in 400 years
-constexpr std::int64_t kEpochFromMarch0 = 719468;     // 0000-03-01 to 1970-01-01
+constexpr std::int64_t kDaysPerEra = 146097;       // days in 400 years
+constexpr std::int64_t kEpochFromMarch0 = 719468;  // 0000-03-01 to 1970-01-01
 
 // (year, month [1, 12], day [1, 31]) -> days since 1970-01-01, for years in
 // [-399999, 2^32], and March to December of -400000: January and February
@@ -23,9 +23,9 @@ constexpr std::int64_t kEpochFromMarch0 = 719468;     // 0000-03-01 to 1970-01-0
 std::int64_t days_from_civil(std::int64_t y, unsigned m, unsigned d) {
   const auto shifted = static_cast<std::uint64_t>(y - (m <= 2) + kEraShift * 400);  // >= 0
   const std::uint64_t era = shifted / 400;
-  const auto yoe = static_cast<unsigned>(shifted - era * 400);                 // [0, 399]
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;      // [0, 365]
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;                // [0, 146096]
+  const auto yoe = static_cast<unsigned>(shifted - era * 400);           // [0, 399]
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;  // [0, 365]
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;            // [0, 146096]
   return (static_cast<std::int64_t>(era) - kEraShift) * kDaysPerEra + doe - kEpochFromMarch0;
 }
 
@@ -51,9 +51,7 @@ Civil civil_from_days(std::int64_t z) {
 }
 
 // 1970-01-01 was a Thursday (3); this is the weekday number of a day number.
-Weekday weekday_from_days(std::int64_t z) {
-  return static_cast<Weekday>(floor_mod(z + 3, 7));
-}
+Weekday weekday_from_days(std::int64_t z) { return static_cast<Weekday>(floor_mod(z + 3, 7)); }
 
 const std::int64_t kMinDays = days_from_civil(CalendarDate::kMinYear, 1, 1);
 const std::int64_t kMaxDays = days_from_civil(CalendarDate::kMaxYear, 12, 31);
@@ -67,8 +65,7 @@ unsigned days_in_month(std::int64_t year, unsigned month) {
 }
 
 std::optional<CalendarDate> CalendarDate::from_ymd(std::int32_t year, unsigned month, unsigned day) {
-  if (year < kMinYear || year > kMaxYear || month < 1 || month > 12 || day < 1 ||
-      day > days_in_month(year, month)) {
+  if (year < kMinYear || year > kMaxYear || month < 1 || month > 12 || day < 1 || day > days_in_month(year, month)) {
     return std::nullopt;
   }
   return CalendarDate(days_from_civil(year, month, day));
@@ -121,8 +118,8 @@ unsigned nth_weekday_day(std::int64_t first_day_number, std::int32_t year, unsig
 
 }  // namespace
 
-std::optional<CalendarDate> CalendarDate::nth_weekday_of_month(std::int32_t year, unsigned month,
-                                                               Weekday weekday, std::uint8_t n) {
+std::optional<CalendarDate> CalendarDate::nth_weekday_of_month(std::int32_t year, unsigned month, Weekday weekday,
+                                                               std::uint8_t n) {
   if (n == 0 || year < kMinYear || year > kMaxYear || month < 1 || month > 12) return std::nullopt;
   const std::int64_t first = days_from_civil(year, month, 1);
   const unsigned day = nth_weekday_day(first, year, month, weekday, n);

@@ -61,8 +61,8 @@ class CalendarDate {
   // The n-th `weekday` of month `month` (1 to 12) of `year`: n = 1 is the
   // first. None when n is 0 or the month holds fewer than n such weekdays
   // (n = 5 exists only in some months, n >= 6 never).
-  static std::optional<CalendarDate> nth_weekday_of_month(std::int32_t year, unsigned month,
-                                                          Weekday weekday, std::uint8_t n);
+  static std::optional<CalendarDate> nth_weekday_of_month(std::int32_t year, unsigned month, Weekday weekday,
+                                                          std::uint8_t n);
 
   // The same two operations for a caller that holds the fields of the date
   // and wants those of the result, as a date object of another library
@@ -71,8 +71,8 @@ class CalendarDate {
   // lies in the same month or the next (a count below 28 days) or is an
   // n-th weekday. `fields` must be this date's own: ymd() == fields.
   std::optional<YearMonthDay> add_days_to_fields(YearMonthDay fields, std::uint64_t days) const;
-  static std::optional<YearMonthDay> nth_weekday_of_month_fields(std::int32_t year, unsigned month,
-                                                                 Weekday weekday, std::uint8_t n);
+  static std::optional<YearMonthDay> nth_weekday_of_month_fields(std::int32_t year, unsigned month, Weekday weekday,
+                                                                 std::uint8_t n);
 
   // Days since 1970-01-01 (negative before it).
   std::int64_t day_number() const { return days_; }

@@ -26,8 +26,8 @@
 #include "parse_error_report.h"
 #include "parse_failure.h"
 #include "text_cursor.h"
-#include "word_characters.h"
 #include "weekday.h"
+#include "word_characters.h"
 // The locale registry, which sits above the core, is the one header here
 // from outside it.
 #include "../locales/get_locale.h"

@@ -113,9 +113,7 @@ Resolution calendar_day(const CalendarDay& e, CalendarDate now) {
   return Unexpected(ResolutionError::DateOutOfRange);
 }
 
-bool is_business_day(CalendarDate d) {
-  return weekday_number(d.weekday()) < 5 && !is_brazilian_national_holiday(d);
-}
+bool is_business_day(CalendarDate d) { return weekday_number(d.weekday()) < 5 && !is_brazilian_national_holiday(d); }
 
 // Whole 400-year cycles of business days. A cycle holds 146097 days, a
 // whole number of weeks, so its weekdays, and the weekdays its fixed
@@ -138,7 +136,8 @@ class BusinessCycles {
       counted_ = true;
       counted_start_ = start;
       counted_days_ = 0;
-      for (std::int64_t y = start; y < start + kYears; ++y) counted_days_ += business_days_in(static_cast<std::int32_t>(y));
+      for (std::int64_t y = start; y < start + kYears; ++y)
+        counted_days_ += business_days_in(static_cast<std::int32_t>(y));
       counted_fixed_fridays_ = fixed_good_fridays(start);
       return counted_days_;
     }
@@ -308,17 +307,20 @@ PeriodResolution in_month(const MonthRef& ref, CalendarDate now, Part part) {
 
 PeriodResolution month_days(std::int64_t index, unsigned first_day, unsigned last_day) {
   const std::int64_t year = floor_div(index, 12);
-  if (year < CalendarDate::kMinYear || year > CalendarDate::kMaxYear) return Unexpected(ResolutionError::DateOutOfRange);
+  if (year < CalendarDate::kMinYear || year > CalendarDate::kMaxYear)
+    return Unexpected(ResolutionError::DateOutOfRange);
   const auto month = static_cast<unsigned>(floor_mod(index, 12) + 1);
   const unsigned length = days_in_month(year, month);
   const auto y = static_cast<std::int32_t>(year);
-  return period(CalendarDate::from_ymd(y, month, first_day), CalendarDate::from_ymd(y, month, last_day == 0 || last_day > length ? length : last_day));
+  return period(CalendarDate::from_ymd(y, month, first_day),
+                CalendarDate::from_ymd(y, month, last_day == 0 || last_day > length ? length : last_day));
 }
 
 PeriodResolution weekend_of_month(const WeekendOfMonth& e, CalendarDate now) {
   return in_month(e.month, now, [&](std::int64_t index) -> PeriodResolution {
     const std::int64_t year = floor_div(index, 12);
-    if (year < CalendarDate::kMinYear || year > CalendarDate::kMaxYear) return Unexpected(ResolutionError::DateOutOfRange);
+    if (year < CalendarDate::kMinYear || year > CalendarDate::kMaxYear)
+      return Unexpected(ResolutionError::DateOutOfRange);
     const auto y = static_cast<std::int32_t>(year);
     const auto month = static_cast<unsigned>(floor_mod(index, 12) + 1);
     Resolution saturday = e.ordinal == WeekendOfMonth::kLast
@@ -392,7 +394,8 @@ PeriodResolution month_range(const MonthRange& e, CalendarDate now) {
 }
 
 PeriodResolution holiday_of(HolidayId id, std::int64_t year) {
-  if (year < CalendarDate::kMinYear || year > CalendarDate::kMaxYear) return Unexpected(ResolutionError::DateOutOfRange);
+  if (year < CalendarDate::kMinYear || year > CalendarDate::kMaxYear)
+    return Unexpected(ResolutionError::DateOutOfRange);
   const auto first = holiday_in(id, static_cast<std::int32_t>(year));
   if (!first) return Unexpected(ResolutionError::DateOutOfRange);
   return period(first, first->shifted(holiday(id).length - 1));
@@ -424,7 +427,9 @@ PeriodResolution resolve_days(const HolidayDay& e, CalendarDate now) { return ho
 
 // The kinds that name more than a day: each has a resolve_days.
 template <class E>
-concept PeriodKind = requires(const E& e, CalendarDate now) { resolve_days(e, now); };
+concept PeriodKind = requires(const E& e, CalendarDate now) {
+  resolve_days(e, now);
+};
 
 // The day each kind names: a period's first.
 Resolution resolve_day(const DayExpr& expr, CalendarDate now) {
@@ -491,15 +496,14 @@ PeriodResolution resolve_period(const DayExpr& expr, CalendarDate now) {
 }
 
 Grain grain_of(const DayExpr& expr) {
-  return std::visit(
-      Overloaded{
-          [](const RelativePeriod& e) { return e.grain; },
-          [](const NamedPeriod& e) { return e.grain; },
-          [](const WeekendOfMonth&) { return Grain::Weekend; },
-          [](const HolidayDay& e) { return holiday(e.id).length > 1 ? Grain::Range : Grain::Day; },
-          []<class E>(const E&) { return PeriodKind<E> ? Grain::Range : Grain::Day; },
-      },
-      expr);
+  return std::visit(Overloaded{
+                        [](const RelativePeriod& e) { return e.grain; },
+                        [](const NamedPeriod& e) { return e.grain; },
+                        [](const WeekendOfMonth&) { return Grain::Weekend; },
+                        [](const HolidayDay& e) { return holiday(e.id).length > 1 ? Grain::Range : Grain::Day; },
+                        []<class E>(const E&) { return PeriodKind<E> ? Grain::Range : Grain::Day; },
+                    },
+                    expr);
 }
 
 namespace {
@@ -530,7 +534,6 @@ std::string calendar_day_fields(const CalendarDay& e) {
 
 constexpr const char* kUnitLabels[] = {"Day", "Week", "Month", "Year"};
 
-
 }  // namespace
 
 std::string describe(const DayExpr& expr) {
@@ -547,20 +550,27 @@ std::string describe(const DayExpr& expr) {
             return e == PastNamedDay::Yesterday ? "PastNamedDay{Yesterday}" : "PastNamedDay{DayBeforeYesterday}";
           },
           [](const RelativeOffset& e) -> string {
-            return "RelativeOffset{" + signed_count(e.count, e.back) + " " + kUnitLabels[static_cast<unsigned>(e.unit)] +
-                   "}";
+            return "RelativeOffset{" + signed_count(e.count, e.back) + " " +
+                   kUnitLabels[static_cast<unsigned>(e.unit)] + "}";
           },
-          [](const WeekdayOfNextWeek& e) -> string { return string("WeekdayOfNextWeek{") + weekday_label(e.weekday) + "}"; },
+          [](const WeekdayOfNextWeek& e) -> string {
+            return string("WeekdayOfNextWeek{") + weekday_label(e.weekday) + "}";
+          },
           [](const LastWeekday& e) -> string { return string("LastWeekday{") + weekday_label(e.weekday) + "}"; },
-          [](const WeekdayOfLastWeek& e) -> string { return string("WeekdayOfLastWeek{") + weekday_label(e.weekday) + "}"; },
-          [](const WeekdayOfThisWeek& e) -> string { return string("WeekdayOfThisWeek{") + weekday_label(e.weekday) + "}"; },
+          [](const WeekdayOfLastWeek& e) -> string {
+            return string("WeekdayOfLastWeek{") + weekday_label(e.weekday) + "}";
+          },
+          [](const WeekdayOfThisWeek& e) -> string {
+            return string("WeekdayOfThisWeek{") + weekday_label(e.weekday) + "}";
+          },
           [](const LastWeekdayOfMonth& e) -> string {
             return string("LastWeekdayOfMonth{") + month_label(e.month) + ", " + weekday_label(e.weekday) + "}";
           },
           [](const OrdinalWeekdayOfRelativeMonth& e) -> string {
-            return "OrdinalWeekdayOfRelativeMonth{+" + std::to_string(e.months_ahead) + ", " + weekday_label(e.weekday) +
-                   ", " +
-                   (e.ordinal == OrdinalWeekdayOfRelativeMonth::kLast ? string("last") : std::to_string(e.ordinal)) + "}";
+            return "OrdinalWeekdayOfRelativeMonth{+" + std::to_string(e.months_ahead) + ", " +
+                   weekday_label(e.weekday) + ", " +
+                   (e.ordinal == OrdinalWeekdayOfRelativeMonth::kLast ? string("last") : std::to_string(e.ordinal)) +
+                   "}";
           },
           [](const CalendarDay& e) -> string { return "CalendarDay{" + calendar_day_fields(e) + "}"; },
           [](const InNBusinessDays& e) -> string {

@@ -95,10 +95,10 @@ struct CalendarDay {
   static constexpr std::uint8_t kNoMonth = 0;
   static constexpr std::int32_t kNoYear = INT32_MIN;
   static constexpr std::uint8_t kNoWeekday = 0xFF;
-  std::uint8_t day;                    // 1 to 31
-  std::uint8_t month = kNoMonth;       // 1 to 12
+  std::uint8_t day;               // 1 to 31
+  std::uint8_t month = kNoMonth;  // 1 to 12
   std::int32_t year = kNoYear;
-  std::uint8_t weekday = kNoWeekday;   // a Weekday's number
+  std::uint8_t weekday = kNoWeekday;  // a Weekday's number
   friend bool operator==(CalendarDay, CalendarDay) = default;
 };
 
@@ -223,11 +223,11 @@ struct HolidayDay {
   friend bool operator==(HolidayDay, HolidayDay) = default;
 };
 
-using DayExpr = std::variant<NamedDay, InNDays, ThisWeekWeekday, NextWeekWeekday, OrdinalWeekdayOfMonth,
-                             PastNamedDay, RelativeOffset, WeekdayOfNextWeek, LastWeekday, WeekdayOfLastWeek,
-                             LastWeekdayOfMonth, OrdinalWeekdayOfRelativeMonth, CalendarDay, InNBusinessDays,
-                             WeekdayOfThisWeek, RelativePeriod, NamedPeriod, PartOfMonth, WeekendOfMonth,
-                             RollingPeriod, DateRange, MonthRange, HolidayDay>;
+using DayExpr =
+    std::variant<NamedDay, InNDays, ThisWeekWeekday, NextWeekWeekday, OrdinalWeekdayOfMonth, PastNamedDay,
+                 RelativeOffset, WeekdayOfNextWeek, LastWeekday, WeekdayOfLastWeek, LastWeekdayOfMonth,
+                 OrdinalWeekdayOfRelativeMonth, CalendarDay, InNBusinessDays, WeekdayOfThisWeek, RelativePeriod,
+                 NamedPeriod, PartOfMonth, WeekendOfMonth, RollingPeriod, DateRange, MonthRange, HolidayDay>;
 
 // The HumanDateExpr alternatives are DayExpr's first five, in order.
 inline constexpr std::size_t kHumanDateExprKinds = std::variant_size_v<HumanDateExpr>;
@@ -240,6 +240,7 @@ inline DayExpr as_day_expr(const HumanDateExpr& expr) {
 
 // The alternative's name in snake case, indexed like the variant:
 // "named_day", ..., "in_n_business_days".
+// clang-format off
 inline constexpr std::string_view kDayExprKinds[] = {
     "named_day",          "in_n_days",
     "this_week_weekday",  "next_week_weekday",
@@ -254,6 +255,7 @@ inline constexpr std::string_view kDayExprKinds[] = {
     "date_range",         "month_range",
     "holiday",
 };
+// clang-format on
 static_assert(std::size(kDayExprKinds) == std::variant_size_v<DayExpr>, "a DayExpr alternative without a kind name");
 
 constexpr std::string_view kind_name(const DayExpr& expr) { return kDayExprKinds[expr.index()]; }

@@ -101,8 +101,7 @@ bool scan(std::string_view input, const Grammar& grammar, bool every_position, F
   return grammar.scan_text(input, kWholeWords, sink);
 }
 
-std::vector<HumanDateExpr> expressions(std::string_view input, const LocaleParser& grammar,
-                                       bool every_position) {
+std::vector<HumanDateExpr> expressions(std::string_view input, const LocaleParser& grammar, bool every_position) {
   std::vector<HumanDateExpr> out;
   const auto keep = [&out](std::size_t, std::size_t, const HumanDateExpr& expr) { out.push_back(expr); };
   if (!scan<false>(input, grammar, every_position, keep)) out.clear();
@@ -146,8 +145,7 @@ std::vector<HumanDateExpr> extract_all_reference(std::string_view input, const L
   return expressions(input, grammar, true);
 }
 
-std::vector<PhraseSpan> extract_spans(std::string_view input, const LocaleParser& grammar,
-                                      ScanOptions options) {
+std::vector<PhraseSpan> extract_spans(std::string_view input, const LocaleParser& grammar, ScanOptions options) {
   return spans<PhraseSpan>(input, grammar, options, false);
 }
 
@@ -156,8 +154,7 @@ void extract_spans(std::string_view input, const LocaleParser& grammar, ScanOpti
   spans_into(input, grammar, options, false, out);
 }
 
-void extract_spans(std::string_view input, const DayGrammar& grammar, ScanOptions options,
-                   std::vector<DaySpan>& out) {
+void extract_spans(std::string_view input, const DayGrammar& grammar, ScanOptions options, std::vector<DaySpan>& out) {
   spans_into(input, grammar, options, false, out);
 }
 
@@ -170,8 +167,7 @@ std::vector<DaySpan> extract_spans(std::string_view input, const DayGrammar& gra
   return spans<DaySpan>(input, grammar, options, false);
 }
 
-std::vector<DaySpan> extract_spans_reference(std::string_view input, const DayGrammar& grammar,
-                                             ScanOptions options) {
+std::vector<DaySpan> extract_spans_reference(std::string_view input, const DayGrammar& grammar, ScanOptions options) {
   return spans<DaySpan>(input, grammar, options, true);
 }
 

@@ -53,8 +53,7 @@ struct ScanOptions {
 
 // The phrases of `extract_all` (with `whole_words` off, exactly its
 // expressions, in the same order) with their byte offsets.
-std::vector<PhraseSpan> extract_spans(std::string_view input, const LocaleParser& grammar,
-                                      ScanOptions options = {});
+std::vector<PhraseSpan> extract_spans(std::string_view input, const LocaleParser& grammar, ScanOptions options = {});
 
 // The same scans, tried at every character position without the grammar's
 // `phrase_start_mask`: the plain definition that the fast scans must agree
@@ -79,8 +78,7 @@ std::vector<DaySpan> extract_spans(std::string_view input, const DayGrammar& gra
 // than any before it.
 void extract_spans(std::string_view input, const LocaleParser& grammar, ScanOptions options,
                    std::vector<PhraseSpan>& out);
-void extract_spans(std::string_view input, const DayGrammar& grammar, ScanOptions options,
-                   std::vector<DaySpan>& out);
+void extract_spans(std::string_view input, const DayGrammar& grammar, ScanOptions options, std::vector<DaySpan>& out);
 std::vector<DaySpan> extract_spans_reference(std::string_view input, const DayGrammar& grammar,
                                              ScanOptions options = {});
 

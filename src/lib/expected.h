@@ -50,8 +50,7 @@ class [[nodiscard]] Expected {
       std::construct_at(&error_, other.error_);
     }
   }
-  Expected(Expected&& other) noexcept(std::is_nothrow_move_constructible_v<T> &&
-                                      std::is_nothrow_move_constructible_v<E>)
+  Expected(Expected&& other) noexcept(std::is_nothrow_move_constructible_v<T>&& std::is_nothrow_move_constructible_v<E>)
       : has_value_(other.has_value_) {
     if (has_value_) {
       std::construct_at(&value_, std::move(other.value_));
@@ -71,8 +70,8 @@ class [[nodiscard]] Expected {
     }
     return *this;
   }
-  Expected& operator=(Expected&& other) noexcept(std::is_nothrow_move_constructible_v<T> &&
-                                                 std::is_nothrow_move_constructible_v<E>) {
+  Expected& operator=(Expected&& other) noexcept(
+      std::is_nothrow_move_constructible_v<T>&& std::is_nothrow_move_constructible_v<E>) {
     if (this != &other) {
       destroy();
       has_value_ = other.has_value_;

@@ -25,7 +25,7 @@
 namespace datafala::folding {
 
 struct Folded {
-  char c;             // 0: no letter a word holds
+  char c;               // 0: no letter a word holds
   std::uint8_t length;  // bytes of the text it stands for, at least 1
 };
 
@@ -33,8 +33,12 @@ struct Folded {
 inline constexpr std::array<char, 64> kLatin1Letters = [] {
   std::array<char, 64> t{};
   // C0..DF and E0..FF; D7 (×) and F7 (÷) are no letters.
-  constexpr char upper[] = "aaaaaaaceeeeiiii" "dnooooo\0ouuuuyt\0";
-  constexpr char lower[] = "aaaaaaaceeeeiiii" "dnooooo\0ouuuuyty";
+  constexpr char upper[] =
+      "aaaaaaaceeeeiiii"
+      "dnooooo\0ouuuuyt\0";
+  constexpr char lower[] =
+      "aaaaaaaceeeeiiii"
+      "dnooooo\0ouuuuyty";
   static_assert(sizeof(upper) == 33 && sizeof(lower) == 33);
   for (std::size_t i = 0; i < 32; ++i) {
     t[i] = upper[i];
@@ -44,9 +48,7 @@ inline constexpr std::array<char, 64> kLatin1Letters = [] {
   return t;
 }();
 
-constexpr char ascii_lower(unsigned char b) {
-  return static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
-}
+constexpr char ascii_lower(unsigned char b) { return static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b); }
 
 // The folded character at `pos` (< text.size()).
 constexpr Folded fold_at(std::string_view text, std::size_t pos) {

@@ -85,7 +85,8 @@ std::uint64_t business_days_in(std::int32_t year) {
     if (d && static_cast<unsigned>(d->weekday()) < 5) days[n++] = d->day_number();
   }
   std::sort(days.begin(), days.begin() + static_cast<std::ptrdiff_t>(n));
-  return weekdays - static_cast<std::uint64_t>(std::unique(days.begin(), days.begin() + static_cast<std::ptrdiff_t>(n)) - days.begin());
+  return weekdays - static_cast<std::uint64_t>(
+                        std::unique(days.begin(), days.begin() + static_cast<std::ptrdiff_t>(n)) - days.begin());
 }
 
 }  // namespace datafala

@@ -46,9 +46,9 @@ struct Holiday {
   HolidayId id;
   std::string_view name;  // in snake case, for dumps
   Rule rule;
-  std::uint8_t month;     // Fixed, NthWeekday: 1 to 12
-  std::uint8_t day;       // Fixed: the day; NthWeekday: n, from 1
-  Weekday weekday;        // NthWeekday
+  std::uint8_t month;        // Fixed, NthWeekday: 1 to 12
+  std::uint8_t day;          // Fixed: the day; NthWeekday: n, from 1
+  Weekday weekday;           // NthWeekday
   std::int16_t from_easter;  // FromEaster: days after Easter Sunday (negative before)
   std::uint8_t length;       // days, from 1
   // A national holiday from this year on; INT32_MAX for a day that is none.

@@ -81,9 +81,7 @@ struct Fields {
 
 }  // namespace
 
-Resolution relative_to(const HumanDateExpr& expr, CalendarDate now) {
-  return resolve(expr, now, DayNumbers{now});
-}
+Resolution relative_to(const HumanDateExpr& expr, CalendarDate now) { return resolve(expr, now, DayNumbers{now}); }
 
 FieldResolution relative_to_fields(const HumanDateExpr& expr, CalendarDate now, YearMonthDay now_fields) {
   return resolve(expr, now, Fields{now, now_fields});
@@ -102,8 +100,8 @@ std::string to_string(const HumanDateExpr& expr) {
         } else if constexpr (std::is_same_v<E, NextWeekWeekday>) {
           return std::string("NextWeekWeekday{") + weekday_label(e.weekday) + "}";
         } else {
-          return std::string("OrdinalWeekdayOfMonth{") + month_label(e.month) + ", " +
-                 weekday_label(e.weekday) + ", " + std::to_string(e.ordinal) + "}";
+          return std::string("OrdinalWeekdayOfMonth{") + month_label(e.month) + ", " + weekday_label(e.weekday) + ", " +
+                 std::to_string(e.ordinal) + "}";
         }
       },
       expr);

@@ -55,8 +55,7 @@ struct OrdinalWeekdayOfMonth {
 };
 
 // The five variants, in this order. Equality compares variant and payload.
-using HumanDateExpr =
-    std::variant<NamedDay, InNDays, ThisWeekWeekday, NextWeekWeekday, OrdinalWeekdayOfMonth>;
+using HumanDateExpr = std::variant<NamedDay, InNDays, ThisWeekWeekday, NextWeekWeekday, OrdinalWeekdayOfMonth>;
 
 // Why a resolution has no result: an addition of days left the range of
 // CalendarDate (a count above 2^31 - 1, or a date after 262142-12-31).
@@ -80,8 +79,8 @@ Resolution relative_to(const HumanDateExpr& expr, CalendarDate now);
 class FieldResolution {
  public:
   static constexpr FieldResolution date(YearMonthDay fields) {
-    return FieldResolution(fields.year, static_cast<std::uint8_t>(fields.month),
-                           static_cast<std::uint8_t>(fields.day), true);
+    return FieldResolution(fields.year, static_cast<std::uint8_t>(fields.month), static_cast<std::uint8_t>(fields.day),
+                           true);
   }
   static constexpr FieldResolution none() { return FieldResolution(0, 0, 0, true); }
   static constexpr FieldResolution out_of_range() { return FieldResolution(0, 0, 0, false); }

@@ -54,9 +54,8 @@ void append_expected(std::string& out, const ContextEntry& entry) {
 
 std::string failure_text(std::span<const ContextEntry> context, const Cause* cause) {
   std::string out;
-  const auto label = std::find_if(context.begin(), context.end(), [](const ContextEntry& e) {
-    return std::holds_alternative<Label>(e);
-  });
+  const auto label = std::find_if(context.begin(), context.end(),
+                                  [](const ContextEntry& e) { return std::holds_alternative<Label>(e); });
   if (label != context.end()) {
     out += "invalid ";
     out += std::get<Label>(*label).text;
@@ -99,9 +98,7 @@ std::string failure_text(const FailureDetails& failure) {
   return failure_text(failure.context, failure.cause ? &*failure.cause : nullptr);
 }
 
-std::string failure_text(const ParseFailure& failure) {
-  return failure_text(failure.context(), failure.cause());
-}
+std::string failure_text(const ParseFailure& failure) { return failure_text(failure.context(), failure.cause()); }
 
 std::string report_text(const ParseErrorReport& report) {
   const std::string_view input = report.input;

@@ -25,9 +25,9 @@
 namespace datafala {
 
 struct ParseErrorReport {
-  std::string_view input;   // the whole input, shared with the caller
-  std::size_t offset;       // byte offset of the failure, 0 to input.size()
-  FailureDetails failure;   // context list and cause of the failure
+  std::string_view input;  // the whole input, shared with the caller
+  std::size_t offset;      // byte offset of the failure, 0 to input.size()
+  FailureDetails failure;  // context list and cause of the failure
 };
 
 struct LineAndColumn {

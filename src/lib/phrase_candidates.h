@@ -23,8 +23,7 @@ namespace datafala::detail {
 // candidates that it turns away, `count` masks of 64 positions from
 // `block_start`. It may only clear bits of positions where the grammar
 // would fail.
-using RefineMasks = void (*)(std::string_view text, std::size_t block_start, std::uint64_t* masks,
-                             std::size_t count);
+using RefineMasks = void (*)(std::string_view text, std::size_t block_start, std::uint64_t* masks, std::size_t count);
 
 // A second stage's loop: in `count` masks of 64 positions from
 // `block_start`, clears the bit of each candidate at which

@@ -15,8 +15,7 @@ namespace datafala {
 
 class TextCursor {
  public:
-  explicit TextCursor(std::string_view input, std::size_t position = 0)
-      : input_(input), position_(position) {
+  explicit TextCursor(std::string_view input, std::size_t position = 0) : input_(input), position_(position) {
     assert(position <= input.size());
   }
 

@@ -62,8 +62,8 @@ TEST(Allocations, FailuresWithoutDetailsAreFree) {
 
 TEST(Allocations, FailedAttemptsOfTheGrammarAreFree) {
   for (const std::string_view input :
-       {"", "xyz", "ontem", "esta xyz", "pr\u00f3xima xyz", "pr\u00f3xima", "em 3 semanas",
-        "daqui a 3 dias", "primeira segunda-feira do mar\u00e7o", "Hoje", "\u00e7\u00e3o"}) {
+       {"", "xyz", "ontem", "esta xyz", "pr\u00f3xima xyz", "pr\u00f3xima", "em 3 semanas", "daqui a 3 dias",
+        "primeira segunda-feira do mar\u00e7o", "Hoje", "\u00e7\u00e3o"}) {
     bool matched = true;
     EXPECT_EQ(allocations_during([&] {
                 TextCursor cursor(input);
@@ -77,8 +77,8 @@ TEST(Allocations, FailedAttemptsOfTheGrammarAreFree) {
 
 TEST(Allocations, ParseIsFreeWhetherItAcceptsOrRejects) {
   for (const std::string_view input :
-       {"hoje", "em 3 dias", "pr\u00f3xima sexta", "primeira segunda-feira de mar\u00e7o", "ontem",
-        "hoje!", "pr\u00f3xima feira", "segunda-feira de mar\u00e7o"}) {
+       {"hoje", "em 3 dias", "pr\u00f3xima sexta", "primeira segunda-feira de mar\u00e7o", "ontem", "hoje!",
+        "pr\u00f3xima feira", "segunda-feira de mar\u00e7o"}) {
     EXPECT_EQ(allocations_during([&] { (void)parse(input, pt_br()); }), 0) << input;
   }
 }

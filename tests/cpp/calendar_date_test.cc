@@ -150,9 +150,8 @@ TEST(CalendarDateAddDays, FailsPastTheLastDateOrAboveTheCountLimit) {
   EXPECT_EQ(added(CalendarDate::min(), CalendarDate::kMaxAddDays), "none");
   // Counts that wrap to small or negative values if narrowed carelessly.
   for (const std::uint64_t days :
-       {std::uint64_t{2147483648}, std::uint64_t{4294967296}, std::uint64_t{4294967297},
-        std::uint64_t{1} << 63, (std::uint64_t{1} << 63) + 1,
-        std::numeric_limits<std::uint64_t>::max()}) {
+       {std::uint64_t{2147483648}, std::uint64_t{4294967296}, std::uint64_t{4294967297}, std::uint64_t{1} << 63,
+        (std::uint64_t{1} << 63) + 1, std::numeric_limits<std::uint64_t>::max()}) {
     EXPECT_EQ(added(CalendarDate::min(), days), "none") << days;
     EXPECT_EQ(added(ref, days), "none") << days;
   }
@@ -165,7 +164,7 @@ std::string nth(std::int32_t year, unsigned month, Weekday weekday, std::uint8_t
 
 TEST(CalendarDateNthWeekdayOfMonth, Examples) {
   EXPECT_EQ(nth(2024, 3, Weekday::Monday, 1), "2024-03-04");
-  EXPECT_EQ(nth(2024, 3, Weekday::Friday, 1), "2024-03-01");  // the month's first day
+  EXPECT_EQ(nth(2024, 3, Weekday::Friday, 1), "2024-03-01");    // the month's first day
   EXPECT_EQ(nth(2024, 3, Weekday::Thursday, 1), "2024-03-07");  // six days in
   EXPECT_EQ(nth(2024, 3, Weekday::Friday, 5), "2024-03-29");
   EXPECT_EQ(nth(2024, 3, Weekday::Sunday, 5), "2024-03-31");

@@ -37,8 +37,7 @@ struct Scripted {
     if (calls) ++*calls;
     cursor.advance(moves);
     if (!fails) return value;
-    ParseFailure failure =
-        *fails == ParseFailure::Kind::Cut ? ParseFailure::cut() : ParseFailure::backtrack();
+    ParseFailure failure = *fails == ParseFailure::Kind::Cut ? ParseFailure::cut() : ParseFailure::backtrack();
     if (cause) failure = std::move(failure).with_cause(Cause{cause});
     return fail(std::move(failure));
   }
@@ -59,13 +58,8 @@ std::string outcome_int(Rule rule, std::string_view input) {
 TEST(Literal, MatchesExactBytesAndLooksNoFurther) {
   const auto hoje = [](TextCursor& c) { return literal(c, "hoje"); };
   const Case cases[] = {
-      {"hoje", "ok, end 4"},
-      {"hojex", "ok, end 4"},
-      {"Hoje", "fail at 0"},
-      {"HOJE", "fail at 0"},
-      {"hoj", "fail at 0"},
-      {" hoje", "fail at 0"},
-      {"", "fail at 0"},
+      {"hoje", "ok, end 4"}, {"hojex", "ok, end 4"}, {"Hoje", "fail at 0"}, {"HOJE", "fail at 0"},
+      {"hoj", "fail at 0"},  {" hoje", "fail at 0"}, {"", "fail at 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(hoje, c.input), c.expected) << c.input;
 
@@ -81,20 +75,12 @@ TEST(Literal, MatchesExactBytesAndLooksNoFurther) {
 
 TEST(WordSeparator, SpacesAndTabsOnly) {
   const Case cases[] = {
-      {" x", "ok, end 1"},
-      {"\t", "ok, end 1"},
-      {" \t  \t\tx", "ok, end 6"},
-      {"   ", "ok, end 3"},
-      {" \n ", "ok, end 1"},
-      {"", "fail at 0"},
-      {"x ", "fail at 0"},
-      {"\n", "fail at 0"},
-      {"\r", "fail at 0"},
-      {"\v", "fail at 0"},
-      {"\f", "fail at 0"},
-      {"\u00a0", "fail at 0"},  // no-break space
-      {"\u2003", "fail at 0"},  // em space
-      {"\u3000", "fail at 0"},  // ideographic space
+      {" x", "ok, end 1"},     {"\t", "ok, end 1"},   {" \t  \t\tx", "ok, end 6"},
+      {"   ", "ok, end 3"},    {" \n ", "ok, end 1"}, {"", "fail at 0"},
+      {"x ", "fail at 0"},     {"\n", "fail at 0"},   {"\r", "fail at 0"},
+      {"\v", "fail at 0"},     {"\f", "fail at 0"},   {"\u00a0", "fail at 0"},  // no-break space
+      {"\u2003", "fail at 0"},                                                  // em space
+      {"\u3000", "fail at 0"},                                                  // ideographic space
   };
   for (const Case& c : cases) EXPECT_EQ(outcome(word_separator, c.input), c.expected) << c.input;
   EXPECT_EQ(outcome(word_separator, "em  3", 2), "ok, end 4");
@@ -177,8 +163,7 @@ TEST(AnyChar, OneWholeCharacterOfOneToFourBytes) {
 // Not valid UTF-8, which callers never hand over; the scan must still move
 // forward and never step over an ASCII byte.
 TEST(AnyChar, LeadByteWithoutItsContinuationCountsAsOneByte) {
-  const std::string_view cases[] = {"\xc3", "\xc3h", "\xe2\x82", "\xe2\x82h", "\xf0\x9f\x98h",
-                                    "\x80h", "\xffh"};
+  const std::string_view cases[] = {"\xc3", "\xc3h", "\xe2\x82", "\xe2\x82h", "\xf0\x9f\x98h", "\x80h", "\xffh"};
   for (const std::string_view input : cases) {
     TextCursor cursor(input);
     EXPECT_TRUE(any_char(cursor).has_value());
@@ -208,8 +193,7 @@ TEST(Sequence, FailureLeavesTheCursorWhereTheFailingStepLeftIt) {
   EXPECT_EQ(outcome(seq(Literal{"em"}, word_separator, digit_run), "em"), "fail at 2");
   EXPECT_EQ(outcome(seq(Literal{"em"}, word_separator, digit_run), "xyz"), "fail at 0");
   // A step that moves before failing keeps its own position too.
-  EXPECT_EQ(outcome(seq(Literal{"a"}, Scripted{.moves = 2, .fails = kBacktrack}), "abcd"),
-            "fail at 3");
+  EXPECT_EQ(outcome(seq(Literal{"a"}, Scripted{.moves = 2, .fails = kBacktrack}), "abcd"), "fail at 3");
   // The failure comes through unchanged, Cut and cause included.
   EXPECT_EQ(outcome(seq(Literal{"a"}, Scripted{.moves = 1, .fails = kCut, .cause = "why"}), "abc"),
             "fail at 2 (cut) (cause: why)");
@@ -233,8 +217,7 @@ TEST(OrderedChoice, FirstSuccessWinsEvenIfALaterOneIsLonger) {
 TEST(OrderedChoice, EveryAlternativeStartsWhereTheChoiceBegan) {
   const auto choice = [](TextCursor& c) {
     return ordered_choice(c, Scripted{.moves = 2, .value = 1, .fails = kBacktrack},
-                          Scripted{.moves = 1, .value = 2, .fails = kBacktrack},
-                          Scripted{.moves = 3, .value = 3});
+                          Scripted{.moves = 1, .value = 2, .fails = kBacktrack}, Scripted{.moves = 3, .value = 3});
   };
   EXPECT_EQ(outcome_int(choice, "abcdef"), "value 3, end 3");
   // Also when the choice begins in the middle of the input.
@@ -248,8 +231,7 @@ TEST(OrderedChoice, CutEndsTheChoiceAtOnce) {
   int calls = 0;
   const auto choice = [&](TextCursor& c) {
     return ordered_choice(c, Scripted{.moves = 1, .fails = kBacktrack},
-                          Scripted{.moves = 2, .fails = kCut, .cause = "stop"},
-                          Scripted{.value = 3, .calls = &calls});
+                          Scripted{.moves = 2, .fails = kCut, .cause = "stop"}, Scripted{.value = 3, .calls = &calls});
   };
   EXPECT_EQ(outcome_int(choice, "abcdef"), "fail at 2 (cut) (cause: stop)");
   EXPECT_EQ(calls, 0);
@@ -267,9 +249,7 @@ TEST(OrderedChoice, AllBacktrackKeepsTheLastFailureAndItsCursor) {
                           Scripted{.fails = kBacktrack});
   };
   EXPECT_EQ(outcome_int(causeless_last, "abcdef"), "fail at 0");
-  const auto single = [](TextCursor& c) {
-    return ordered_choice(c, Scripted{.moves = 1, .fails = kBacktrack});
-  };
+  const auto single = [](TextCursor& c) { return ordered_choice(c, Scripted{.moves = 1, .fails = kBacktrack}); };
   EXPECT_EQ(outcome_int(single, "abc"), "fail at 1");
 }
 
@@ -338,8 +318,7 @@ TEST(OptionalStep, KeepsASuccessRestoresOnBacktrackPassesACut) {
   }
   {
     TextCursor cursor("abcdef", 1);
-    auto result =
-        optional_step(cursor, Scripted{.moves = 3, .fails = kBacktrack, .cause = "dropped"});
+    auto result = optional_step(cursor, Scripted{.moves = 3, .fails = kBacktrack, .cause = "dropped"});
     ASSERT_TRUE(result.has_value());
     EXPECT_EQ(*result, std::nullopt);
     EXPECT_EQ(cursor.position(), 1u);
@@ -362,8 +341,8 @@ constexpr auto kLongFirst = word_table<int>({{"ab", 1}, {"a", 2}, {"b\u00e7", 3}
 constexpr auto kShortFirst = word_table<int>({{"a", 1}, {"ab", 2}});
 // Forms of different first letters interleaved: each first letter keeps its
 // own forms in table order.
-constexpr auto kInterleaved =
-    word_table<int>({{"ab", 1}, {"b", 2}, {"a", 3}, {"bc", 4}, {"\u00e7a", 5}, {"\u00e3", 6}});
+constexpr auto kInterleaved = word_table<int>(
+    {{"ab", 1}, {"b", 2}, {"a", 3}, {"bc", 4}, {"\u00e7a", 5}, {"\u00e3", 6}});
 static_assert(longer_forms_first(kLongFirst));
 static_assert(!longer_forms_first(kShortFirst));
 static_assert(!longer_forms_first(kInterleaved));  // "bc" after "b"
@@ -371,12 +350,8 @@ static_assert(!longer_forms_first(kInterleaved));  // "bc" after "b"
 TEST(MatchWord, FirstMatchingFormInTableOrder) {
   const auto long_first = [](TextCursor& c) { return match_word(c, kLongFirst); };
   const Case cases[] = {
-      {"abc", "value 1, end 2"},
-      {"ax", "value 2, end 1"},
-      {"b\u00e7", "value 3, end 3"},
-      {"bc", "fail at 0"},
-      {"", "fail at 0"},
-      {"A", "fail at 0"},
+      {"abc", "value 1, end 2"}, {"ax", "value 2, end 1"}, {"b\u00e7", "value 3, end 3"},
+      {"bc", "fail at 0"},       {"", "fail at 0"},        {"A", "fail at 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(outcome_int(long_first, c.input), c.expected) << c.input;
   // Table order decides, not length.
@@ -385,14 +360,8 @@ TEST(MatchWord, FirstMatchingFormInTableOrder) {
 
   const auto interleaved = [](TextCursor& c) { return match_word(c, kInterleaved); };
   const Case interleaved_cases[] = {
-      {"abc", "value 1, end 2"},
-      {"ac", "value 3, end 1"},
-      {"bc", "value 2, end 1"},
-      {"\u00e7a", "value 5, end 3"},
-      {"\u00e7b", "fail at 0"},
-      {"\u00e3o", "value 6, end 2"},
-      {"c", "fail at 0"},
-      {"\x7f", "fail at 0"},
+      {"abc", "value 1, end 2"}, {"ac", "value 3, end 1"},      {"bc", "value 2, end 1"}, {"\u00e7a", "value 5, end 3"},
+      {"\u00e7b", "fail at 0"},  {"\u00e3o", "value 6, end 2"}, {"c", "fail at 0"},       {"\x7f", "fail at 0"},
   };
   for (const Case& c : interleaved_cases) {
     EXPECT_EQ(outcome_int(interleaved, c.input), c.expected) << c.input;
@@ -418,10 +387,8 @@ TEST(ParseFailure, PlainFailuresCarryNothing) {
 }
 
 TEST(ParseFailure, DetailsAreKeptInOrderAndTakenOut) {
-  ParseFailure f = ParseFailure::cut()
-                       .with_context(Label{"count"})
-                       .with_context(ExpectedChar{U's'})
-                       .with_cause(Cause{"too large"});
+  ParseFailure f =
+      ParseFailure::cut().with_context(Label{"count"}).with_context(ExpectedChar{U's'}).with_cause(Cause{"too large"});
   EXPECT_EQ(f.kind(), ParseFailure::Kind::Cut);
   ASSERT_EQ(f.context().size(), 2u);
   EXPECT_EQ(std::get<Label>(f.context()[0]).text, "count");

@@ -78,8 +78,7 @@ TEST(ExtractAll, FindsEveryPhraseInTextOrder) {
       {"nada aqui", "ThisWeekWeekday{Thursday}"},
       {"segunda-feira de mar\u00e7o", "ThisWeekWeekday{Monday}"},
       {"pr\u00f3xima sexta e hoje", "NextWeekWeekday{Friday}, NamedDay{Today}"},
-      {"primeira segunda-feira de mar\u00e7o e em dez dias",
-       "OrdinalWeekdayOfMonth{March, Monday, 0}, InNDays{10}"},
+      {"primeira segunda-feira de mar\u00e7o e em dez dias", "OrdinalWeekdayOfMonth{March, Monday, 0}, InNDays{10}"},
   };
   for (const Case& c : cases) EXPECT_EQ(extracted(c.input), c.expected) << c.input;
 }

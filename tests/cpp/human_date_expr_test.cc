@@ -58,11 +58,9 @@ TEST(RelativeTo, OtherReferenceDates) {
   EXPECT_EQ(resolved(NamedDay::DayAfterTomorrow, date(2024, 2, 28)), "2024-03-01");
   EXPECT_EQ(resolved(NamedDay::Tomorrow, date(2023, 2, 28)), "2023-03-01");
   // February 2023 begins on a Wednesday: its fifth Thursday would be day 30.
-  EXPECT_EQ(resolved(OrdinalWeekdayOfMonth{Month::February, Weekday::Thursday, 4}, date(2023, 6, 1)),
-            "none");
+  EXPECT_EQ(resolved(OrdinalWeekdayOfMonth{Month::February, Weekday::Thursday, 4}, date(2023, 6, 1)), "none");
   // Always the reference year, even for a month already past.
-  EXPECT_EQ(resolved(OrdinalWeekdayOfMonth{Month::January, Weekday::Sunday, 0}, date(2023, 12, 31)),
-            "2023-01-01");
+  EXPECT_EQ(resolved(OrdinalWeekdayOfMonth{Month::January, Weekday::Sunday, 0}, date(2023, 12, 31)), "2023-01-01");
 }
 
 TEST(RelativeTo, AtTheLastDateOfTheRange) {
@@ -74,8 +72,7 @@ TEST(RelativeTo, AtTheLastDateOfTheRange) {
   EXPECT_EQ(resolved(NamedDay::DayAfterTomorrow, last), "out of range");
   EXPECT_EQ(resolved(ThisWeekWeekday{Weekday::Tuesday}, last), "out of range");
   EXPECT_EQ(resolved(NextWeekWeekday{Weekday::Monday}, last), "out of range");
-  EXPECT_EQ(resolved(OrdinalWeekdayOfMonth{Month::December, Weekday::Monday, 4}, last),
-            "262142-12-31");
+  EXPECT_EQ(resolved(OrdinalWeekdayOfMonth{Month::December, Weekday::Monday, 4}, last), "262142-12-31");
 }
 
 // For each reference weekday r and target w: this week's w lies (w - r) mod 7
@@ -145,8 +142,7 @@ TEST(RelativeTo, InFieldsAgreesWithDayNumbers) {
 TEST(HumanDateExpr, EqualityComparesVariantAndPayload) {
   EXPECT_EQ(HumanDateExpr(InNDays{3}), HumanDateExpr(InNDays{3}));
   EXPECT_NE(HumanDateExpr(InNDays{3}), HumanDateExpr(InNDays{4}));
-  EXPECT_NE(HumanDateExpr(ThisWeekWeekday{Weekday::Friday}),
-            HumanDateExpr(NextWeekWeekday{Weekday::Friday}));
+  EXPECT_NE(HumanDateExpr(ThisWeekWeekday{Weekday::Friday}), HumanDateExpr(NextWeekWeekday{Weekday::Friday}));
   EXPECT_NE(HumanDateExpr(NamedDay::Tomorrow), HumanDateExpr(InNDays{1}));
   const HumanDateExpr first = OrdinalWeekdayOfMonth{Month::March, Weekday::Monday, 0};
   EXPECT_EQ(first, HumanDateExpr(OrdinalWeekdayOfMonth{Month::March, Weekday::Monday, 0}));

@@ -183,10 +183,8 @@ TEST(FailureText, Parts) {
       {with({Label{"dia"}}), "invalid dia"},
       {with({Label{"dia"}, Label{"m\u00eas"}}), "invalid dia"},
       {with({ExpectedChar{U's'}, Label{"dia"}}), "invalid dia\nexpected `s`"},
-      {with({ExpectedChar{U'a'}, ExpectedString{"bc"}, ExpectedDescription{"a digit"}}),
-       "expected `a`, `bc`, a digit"},
-      {with({ExpectedChar{U'a'}, Label{"x"}, ExpectedChar{U'b'}, Label{"y"}}),
-       "invalid x\nexpected `a`, `b`"},
+      {with({ExpectedChar{U'a'}, ExpectedString{"bc"}, ExpectedDescription{"a digit"}}), "expected `a`, `bc`, a digit"},
+      {with({ExpectedChar{U'a'}, Label{"x"}, ExpectedChar{U'b'}, Label{"y"}}), "invalid x\nexpected `a`, `b`"},
       {with({}, "too large"), "too large"},
       {with({Label{"count"}}, "too large"), "invalid count\ntoo large"},
       {with({ExpectedString{"dia"}}, "too large"), "expected `dia`\ntoo large"},
@@ -227,8 +225,7 @@ TEST(FailureText, ExpectedValueForms) {
 
 TEST(FailureText, OfAParseFailure) {
   EXPECT_EQ(failure_text(ParseFailure::backtrack()), "");
-  EXPECT_EQ(failure_text(ParseFailure::cut().with_context(Label{"x"}).with_cause(Cause{"c"})),
-            "invalid x\nc");
+  EXPECT_EQ(failure_text(ParseFailure::cut().with_context(Label{"x"}).with_cause(Cause{"c"})), "invalid x\nc");
 }
 
 }  // namespace

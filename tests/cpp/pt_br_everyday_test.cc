@@ -197,8 +197,8 @@ TEST(PhraseStartKernels, AgreeWithTheScalarTest) {
           filter_blocks(f.filter, whole, text, first, fast, 8);
           scalar_filter_blocks(f.filter, whole, text, first, slow, 8);
           for (std::size_t k = 0; k < 8; ++k) {
-            ASSERT_EQ(fast[k], slow[k]) << f.name << (whole ? ", whole words" : "") << ", block "
-                                        << first + 64 * k << " of " << testing::PrintToString(input);
+            ASSERT_EQ(fast[k], slow[k]) << f.name << (whole ? ", whole words" : "") << ", block " << first + 64 * k
+                                        << " of " << testing::PrintToString(input);
           }
         }
       }
@@ -337,7 +337,7 @@ TEST(EverydaySteps, WordLookupsAgreeWithTheTablesTheyStandFor) {
 TEST(Folding, LatinLettersFoldToTheirBase) {
   const std::pair<std::string_view, std::string_view> cases[] = {
       {"Amanh\u00e3", "amanha"}, {"AMANH\u00c3", "amanha"}, {"S\u00c1BADO", "sabado"},
-      {"ter\u00e7a", "terca"},   {"\u00daltimo", "ultimo"},  {"\u00c7\u00e3o", "cao"},
+      {"ter\u00e7a", "terca"},   {"\u00daltimo", "ultimo"}, {"\u00c7\u00e3o", "cao"},
   };
   for (const auto& [written, folded] : cases) {
     EXPECT_EQ(folding::match_at(written, 0, folded), written.size()) << written;

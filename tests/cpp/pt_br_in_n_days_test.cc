@@ -15,18 +15,15 @@ TEST(DayCount, NumberWords) {
     std::uint64_t value;
   };
   const WordCase words[] = {
-      {"um", 1},        {"dois", 2},     {"tr\u00eas", 3}, {"quatro", 4},    {"cinco", 5},
-      {"seis", 6},      {"sete", 7},     {"oito", 8},      {"nove", 9},      {"dez", 10},
-      {"onze", 11},     {"doze", 12},    {"treze", 13},    {"quatorze", 14}, {"catorze", 14},
-      {"quinze", 15},   {"dezesseis", 16}, {"dezessete", 17}, {"dezoito", 18}, {"dezenove", 19},
-      {"vinte", 20},
+      {"um", 1},       {"dois", 2},      {"tr\u00eas", 3}, {"quatro", 4},  {"cinco", 5},      {"seis", 6},
+      {"sete", 7},     {"oito", 8},      {"nove", 9},      {"dez", 10},    {"onze", 11},      {"doze", 12},
+      {"treze", 13},   {"quatorze", 14}, {"catorze", 14},  {"quinze", 15}, {"dezesseis", 16}, {"dezessete", 17},
+      {"dezoito", 18}, {"dezenove", 19}, {"vinte", 20},
   };
   for (const WordCase& w : words) {
     const std::string input = std::string(w.word) + " dias";
-    EXPECT_EQ(run(day_count, input), std::to_string(w.value) + ", end " + std::to_string(w.word.size()))
-        << input;
-    EXPECT_EQ(parsed("em " + std::string(w.word) + " dias"), "InNDays{" + std::to_string(w.value) + "}")
-        << w.word;
+    EXPECT_EQ(run(day_count, input), std::to_string(w.value) + ", end " + std::to_string(w.word.size())) << input;
+    EXPECT_EQ(parsed("em " + std::string(w.word) + " dias"), "InNDays{" + std::to_string(w.value) + "}") << w.word;
   }
 }
 

@@ -12,12 +12,10 @@ using testing_support::run;
 
 TEST(OrdinalWord, EveryFormFeminineAndMasculine) {
   const Case cases[] = {
-      {"primeira", "0, end 8"},  {"primeiro", "0, end 8"}, {"segunda", "1, end 7"},
-      {"segundo", "1, end 7"},   {"terceira", "2, end 8"}, {"terceiro", "2, end 8"},
-      {"quarta", "3, end 6"},    {"quarto", "3, end 6"},   {"quinta", "4, end 6"},
-      {"quinto", "4, end 6"},    {"segunda-feira", "1, end 7"},
-      {"sexta", "fail at 0"},    {"\u00faltima", "fail at 0"}, {"Primeira", "fail at 0"},
-      {"primeir", "fail at 0"},  {"", "fail at 0"},
+      {"primeira", "0, end 8"},     {"primeiro", "0, end 8"},  {"segunda", "1, end 7"},       {"segundo", "1, end 7"},
+      {"terceira", "2, end 8"},     {"terceiro", "2, end 8"},  {"quarta", "3, end 6"},        {"quarto", "3, end 6"},
+      {"quinta", "4, end 6"},       {"quinto", "4, end 6"},    {"segunda-feira", "1, end 7"}, {"sexta", "fail at 0"},
+      {"\u00faltima", "fail at 0"}, {"Primeira", "fail at 0"}, {"primeir", "fail at 0"},      {"", "fail at 0"},
   };
   for (const Case& c : cases) EXPECT_EQ(run(ordinal_word, c.input), c.expected) << c.input;
 }
@@ -27,6 +25,7 @@ struct MonthForm {
   Month month;
 };
 
+// clang-format off
 constexpr MonthForm kMonthForms[] = {
     {"janeiro", Month::January},    {"jan.", Month::January},    {"jan", Month::January},
     {"fevereiro", Month::February}, {"fev.", Month::February},   {"fev", Month::February},
@@ -42,6 +41,7 @@ constexpr MonthForm kMonthForms[] = {
     {"nov", Month::November},       {"dezembro", Month::December}, {"dez.", Month::December},
     {"dez", Month::December},
 };
+// clang-format on
 static_assert(std::size(kMonthForms) == 37);
 
 TEST(MonthName, EveryFormConsumedWhole) {
@@ -142,8 +142,7 @@ TEST(OrdinalWeekdayOfMonthParse, Cases) {
 TEST(OrdinalWeekdayOfMonthParse, EveryWeekdayFormBetweenOrdinalAndMonth) {
   for (const testing_forms::WeekdayForm& f : testing_forms::kWeekdayForms) {
     const std::string input = "primeira " + std::string(f.text) + " de abril";
-    EXPECT_EQ(parsed(input),
-              "OrdinalWeekdayOfMonth{April, " + std::string(weekday_label(f.weekday)) + ", 0}");
+    EXPECT_EQ(parsed(input), "OrdinalWeekdayOfMonth{April, " + std::string(weekday_label(f.weekday)) + ", 0}");
   }
 }
 

@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "lib/combinators/word_table.h"
+#include "lib/phrase_candidates.h"
+#include "lib/word_characters.h"
 #include "locales/pt_br/grammar.h"
 #include "locales/pt_br/phrase_filter.h"
 #include "locales/pt_br/phrase_starts.h"
 #include "pt_br_weekday_forms.h"
-#include "lib/phrase_candidates.h"
-#include "lib/word_characters.h"
 #include "test_support.h"
 
 namespace datafala::locales::pt_br::detail {
@@ -55,6 +55,7 @@ std::string attempt(ParseResult<HumanDateExpr> result, const TextCursor& cursor)
 }
 
 std::vector<std::string> vocabulary() {
+  // clang-format off
   std::vector<std::string> words = {
       // Named days and their near misses.
       "hoje", "amanh\u00e3", "depois de amanh\u00e3", "depois", "de", "Hoje", "hoj", "amanha",
@@ -70,6 +71,7 @@ std::vector<std::string> vocabulary() {
       // Other characters.
       "x", "e", "m", ".", ",", "-", "\u00e7\u00e3o", "\u20ac", "\U0001F600", "\u00a0", "\n", "\t",
   };
+  // clang-format on
   for (const auto& form : testing_forms::kWeekdayForms) words.emplace_back(form.text);
   return words;
 }
@@ -261,8 +263,7 @@ TEST(PhraseStarts, NextPhraseStartIsTheFirstPositionTheScalarTestAccepts) {
     std::size_t expected = text.size();
     for (std::size_t from = text.size() + 1; from-- > 0;) {
       if (from + 3 <= text.size() && may_start_phrase(text, from)) expected = from;
-      ASSERT_EQ(next_phrase_start(text, from), expected)
-          << "from " << from << " of " << testing::PrintToString(text);
+      ASSERT_EQ(next_phrase_start(text, from), expected) << "from " << from << " of " << testing::PrintToString(text);
     }
   }
 }
@@ -397,14 +398,16 @@ TEST(ExtractAll, AgreesWithTheScanOfEveryPosition) {
 // of the wide scan's blocks; the fillers hold near misses of the filter.
 TEST(ExtractAll, FindsAPhraseAtEveryOffset) {
   const std::string_view phrases[] = {
-      "hoje", "depois de amanh\u00e3", "em 3 dias", "daqui dez dias", "sex", "esta sexta",
+      "hoje",           "depois de amanh\u00e3",     "em 3 dias",   "daqui dez dias", "sex", "esta sexta",
       "pr\u00f3x. dom", "terceiro s\u00e1b. de set", "amanh\u00e3",
   };
+  // clang-format off
   const std::string_view expected[] = {
       "NamedDay{Today}", "NamedDay{DayAfterTomorrow}", "InNDays{3}", "InNDays{10}",
       "ThisWeekWeekday{Friday}", "ThisWeekWeekday{Friday}", "NextWeekWeekday{Sunday}",
       "OrdinalWeekdayOfMonth{September, Saturday, 2}", "NamedDay{Tomorrow}",
   };
+  // clang-format on
   const std::string_view fillers[] = {"x", "esx", "\u00e7\u00e3o ", "pr\u00f3 ", "em\u00a0", "\U0001F600"};
   for (std::size_t i = 0; i < std::size(phrases); ++i) {
     for (const std::string_view filler : fillers) {

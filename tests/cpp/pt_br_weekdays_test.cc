@@ -6,16 +6,13 @@
 namespace datafala::locales::pt_br::detail {
 namespace {
 
-using testing_support::Case;
-using testing_support::parsed;
 using testing_forms::kWeekdayForms;
 using testing_forms::WeekdayForm;
+using testing_support::Case;
+using testing_support::parsed;
 using testing_support::run;
 
-
-std::string dump(const char* variant, Weekday w) {
-  return std::string(variant) + "{" + weekday_label(w) + "}";
-}
+std::string dump(const char* variant, Weekday w) { return std::string(variant) + "{" + weekday_label(w) + "}"; }
 
 TEST(WeekdayName, EveryFormWholeAndFollowedByText) {
   for (const WeekdayForm& f : kWeekdayForms) {
@@ -61,8 +58,8 @@ TEST(WeekdayParse, EveryDemonstrativeAndNextWordWithEveryGender) {
     EXPECT_EQ(parsed(std::string(word) + " sexta"), "ThisWeekWeekday{Friday}") << word;
     EXPECT_EQ(parsed(std::string(word) + " domingo"), "ThisWeekWeekday{Sunday}") << word;
   }
-  for (const std::string_view word : {"pr\u00f3xima", "proxima", "pr\u00f3ximo", "proximo",
-                                      "pr\u00f3x.", "prox.", "pr\u00f3x", "prox"}) {
+  for (const std::string_view word :
+       {"pr\u00f3xima", "proxima", "pr\u00f3ximo", "proximo", "pr\u00f3x.", "prox.", "pr\u00f3x", "prox"}) {
     EXPECT_EQ(parsed(std::string(word) + " sexta"), "NextWeekWeekday{Friday}") << word;
     EXPECT_EQ(parsed(std::string(word) + " domingo"), "NextWeekWeekday{Sunday}") << word;
   }

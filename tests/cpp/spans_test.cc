@@ -56,13 +56,11 @@ TEST(ExtractSpans, ByteOffsetsInBothModes) {
       // Digits and "_" are word characters; a refused phrase is a miss, so a
       // shorter phrase further on is still found.
       {"em 3 dias2", "0-9 InNDays{3}", ""},
-      {"_hoje hoje_ hoje", "1-5 NamedDay{Today}, 6-10 NamedDay{Today}, 12-16 NamedDay{Today}",
-       "12-16 NamedDay{Today}"},
+      {"_hoje hoje_ hoje", "1-5 NamedDay{Today}, 6-10 NamedDay{Today}, 12-16 NamedDay{Today}", "12-16 NamedDay{Today}"},
       {"sextas", "0-5 ThisWeekWeekday{Friday}", ""},
       {"pr\u00f3xima sextas", "0-14 NextWeekWeekday{Friday}", ""},
       // Letters of any script, and numerals such as one half.
-      {"\u0436hoje hoje\u00bd \u00e9hoje", "2-6 NamedDay{Today}, 7-11 NamedDay{Today}, 16-20 NamedDay{Today}",
-       ""},
+      {"\u0436hoje hoje\u00bd \u00e9hoje", "2-6 NamedDay{Today}, 7-11 NamedDay{Today}, 16-20 NamedDay{Today}", ""},
       // A non-breaking space or an emoji is not part of a word.
       {"\u00a0hoje\U0001F600", "2-6 NamedDay{Today}", "2-6 NamedDay{Today}"},
       // Line breaks and tabs separate words.
@@ -79,7 +77,8 @@ TEST(ExtractSpans, InvalidBytesAroundAPhraseAreNotWordCharacters) {
   // A stray continuation byte, a lead byte cut short, a byte that never
   // begins UTF-8: each counts as U+FFFD, which is no word character.
   const std::string_view inputs[] = {
-      std::string_view("\x80hoje\xc3", 6), std::string_view("\xe2\x82hoje\xff", 7),
+      std::string_view("\x80hoje\xc3", 6),
+      std::string_view("\xe2\x82hoje\xff", 7),
       std::string_view("\xf0\x9f\x98hoje\xf0\x9f", 9),
   };
   for (const std::string_view input : inputs) {
@@ -93,11 +92,13 @@ TEST(ExtractSpans, InvalidBytesAroundAPhraseAreNotWordCharacters) {
 
 // Texts built from phrases, their parts and neighbours of every kind.
 std::vector<std::string> boundary_texts() {
+  // clang-format off
   const std::vector<std::string> words = {
       "hoje", "amanh\u00e3", "em 3 dias", "daqui dez dias", "sexta", "sex", "seg.", "qui", "aqui",
       "pr\u00f3xima sexta", "primeira segunda-feira de mar\u00e7o", "dias", "a", "x", "_", "3", ".",
       "(", "\u00e9", "\u0301", "\u00bd", "\u00a0", "\U0001F600", "\n", "\xc3", "\x80",
   };
+  // clang-format on
   std::mt19937 random(20241216);
   std::uniform_int_distribution<std::size_t> pick(0, words.size() - 1);
   std::uniform_int_distribution<int> count(1, 30);
@@ -123,8 +124,7 @@ TEST(ExtractSpans, AgreeWithExtractAllAndWithTheScanOfEveryPosition) {
     const auto plain = extract_spans(input, pt_br());
     const auto whole = extract_spans(input, pt_br(), ScanOptions{true});
     ASSERT_EQ(plain, extract_spans_reference(input, pt_br())) << testing::PrintToString(text);
-    ASSERT_EQ(whole, extract_spans_reference(input, pt_br(), ScanOptions{true}))
-        << testing::PrintToString(text);
+    ASSERT_EQ(whole, extract_spans_reference(input, pt_br(), ScanOptions{true})) << testing::PrintToString(text);
     std::vector<HumanDateExpr> exprs;
     for (const PhraseSpan& s : plain) exprs.push_back(s.expr);
     ASSERT_EQ(exprs, extract_all(input, pt_br())) << testing::PrintToString(text);
@@ -144,11 +144,11 @@ TEST(WordCharacters, Table) {
     char32_t code_point;
     bool word;
   } const cases[] = {
-      {U'a', true},     {U'Z', true},      {U'0', true},       {U'_', true},     {U' ', false},
-      {U'-', false},    {U'.', false},     {U'\u00e3', true},  {U'\u00e7', true}, {U'\u0301', true},
-      {U'\u00bd', true}, {U'\u2160', true}, {U'\u0436', true},  {U'\u4e2d', true}, {U'\u00a0', false},
-      {U'\u00b7', false}, {U'\u2019', false}, {U'\U0001F600', false}, {U'\U00020000', true},
-      {U'\ufffd', false}, {0x10FFFF, false}, {0x110000, false},
+      {U'a', true},       {U'Z', true},       {U'0', true},           {U'_', true},          {U' ', false},
+      {U'-', false},      {U'.', false},      {U'\u00e3', true},      {U'\u00e7', true},     {U'\u0301', true},
+      {U'\u00bd', true},  {U'\u2160', true},  {U'\u0436', true},      {U'\u4e2d', true},     {U'\u00a0', false},
+      {U'\u00b7', false}, {U'\u2019', false}, {U'\U0001F600', false}, {U'\U00020000', true}, {U'\ufffd', false},
+      {0x10FFFF, false},  {0x110000, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(is_word_character(c.code_point), c.word) << static_cast<unsigned>(c.code_point);
@@ -182,6 +182,7 @@ TEST(Utf8, DecodesForwardsAndBackwards) {
 // U+10FFFF. Each byte of them is one character of U+FFFD, forwards and
 // backwards, as for any other invalid byte.
 TEST(Utf8, OverlongSurrogateAndTooLargeFormsAreInvalid) {
+  // clang-format off
   const std::string_view cases[] = {
       // Overlong: 'a', NUL and the largest value of each shorter form.
       std::string_view("\xc1\xa1"), std::string_view("\xc0\x80", 2), std::string_view("\xc1\xbf"),
@@ -195,6 +196,7 @@ TEST(Utf8, OverlongSurrogateAndTooLargeFormsAreInvalid) {
       std::string_view("\xf5\x80\x80\x80"), std::string_view("\xf8\x88\x80\x80\x80"),
       std::string_view("\xfc\x84\x80\x80\x80\x80"), std::string_view("\xfe"), std::string_view("\xff"),
   };
+  // clang-format on
   for (const std::string_view bytes : cases) {
     const std::string shown = testing::PrintToString(std::string(bytes));
     for (std::size_t pos = 0; pos < bytes.size(); ++pos) {
@@ -206,8 +208,8 @@ TEST(Utf8, OverlongSurrogateAndTooLargeFormsAreInvalid) {
     EXPECT_EQ(utf8::valid_length(bytes), std::nullopt) << shown;
     // No word character either way, so a phrase beside them is a whole word.
     const std::string text = std::string(bytes) + "hoje" + std::string(bytes);
-    EXPECT_EQ(spans_of(text, true), std::to_string(bytes.size()) + "-" + std::to_string(bytes.size() + 4) +
-                                        " NamedDay{Today}")
+    EXPECT_EQ(spans_of(text, true),
+              std::to_string(bytes.size()) + "-" + std::to_string(bytes.size() + 4) + " NamedDay{Today}")
         << shown;
   }
   // The first and last values of each form, either side of the gaps, decode.
@@ -215,9 +217,8 @@ TEST(Utf8, OverlongSurrogateAndTooLargeFormsAreInvalid) {
     std::string_view bytes;
     char32_t code_point;
   } valid[] = {
-      {"\xc2\x80", 0x80},       {"\xdf\xbf", 0x7FF},       {"\xe0\xa0\x80", 0x800},
-      {"\xed\x9f\xbf", 0xD7FF}, {"\xee\x80\x80", 0xE000},  {"\xef\xbf\xbf", 0xFFFF},
-      {"\xf0\x90\x80\x80", 0x10000}, {"\xf4\x8f\xbf\xbf", 0x10FFFF},
+      {"\xc2\x80", 0x80},       {"\xdf\xbf", 0x7FF},      {"\xe0\xa0\x80", 0x800},       {"\xed\x9f\xbf", 0xD7FF},
+      {"\xee\x80\x80", 0xE000}, {"\xef\xbf\xbf", 0xFFFF}, {"\xf0\x90\x80\x80", 0x10000}, {"\xf4\x8f\xbf\xbf", 0x10FFFF},
   };
   for (const auto& v : valid) {
     EXPECT_EQ(utf8::decode_at(v.bytes, 0).code_point, v.code_point) << testing::PrintToString(std::string(v.bytes));
@@ -238,10 +239,12 @@ namespace {
 // boundaries in between: the fast scans of both grammars find what the
 // scans of every position find.
 TEST(LongTexts, PhrasesAcrossEveryMaskReload) {
+  // clang-format off
   const char* filler[] = {"texto ", "ação ", "\u00e9 ", "aqui ", "consegue ", "\U0001F600 ", "quando ", "x",
                           "\n", "1234 ", "ter ", "se "};
   const char* phrases[] = {"pr\u00f3xima sexta", "depois de amanh\u00e3", "em 12 dias", "Sexta que vem",
                            "dia 20/12", "primeira segunda-feira de mar\u00e7o", "ontem", "17/03/2025"};
+  // clang-format on
   const LocaleParser& exact = *get_locale("pt-BR");
   const DayGrammar& everyday = *get_everyday_locale("pt-BR");
   std::mt19937 random(64);
@@ -265,7 +268,8 @@ TEST(LongTexts, PhrasesAcrossEveryMaskReload) {
       // Cutting the filler may leave a broken character: the scans take any bytes.
       EXPECT_EQ(extract_all(text, exact), extract_all_reference(text, exact)) << size;
       for (const bool whole : {false, true}) {
-        EXPECT_EQ(extract_spans(text, exact, ScanOptions{whole}), extract_spans_reference(text, exact, ScanOptions{whole}))
+        EXPECT_EQ(extract_spans(text, exact, ScanOptions{whole}),
+                  extract_spans_reference(text, exact, ScanOptions{whole}))
             << size << " " << whole;
         EXPECT_EQ(extract_spans(text, everyday, ScanOptions{whole}),
                   extract_spans_reference(text, everyday, ScanOptions{whole}))

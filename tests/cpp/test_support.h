@@ -26,8 +26,7 @@ namespace datafala {
 // "2024-03-15", or "-262143-01-01" before year 0.
 inline std::string ymd(CalendarDate date) {
   char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()), date.month(),
-                date.day());
+  std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()), date.month(), date.day());
   return text;
 }
 

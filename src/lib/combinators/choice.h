@@ -24,8 +24,7 @@ template <class Rule>
 using rule_result_t = std::invoke_result_t<const Rule&, TextCursor&>;
 
 template <class First, class... Rest>
-rule_result_t<First> choose(TextCursor& cursor, std::size_t start, const First& first,
-                            const Rest&... rest) {
+rule_result_t<First> choose(TextCursor& cursor, std::size_t start, const First& first, const Rest&... rest) {
   cursor.restore(start);
   auto result = first(cursor);
   if constexpr (sizeof...(Rest) == 0) {
@@ -39,9 +38,8 @@ rule_result_t<First> choose(TextCursor& cursor, std::size_t start, const First& 
 }  // namespace detail
 
 template <class First, class... Rest>
-  requires(std::is_same_v<detail::rule_result_t<First>, detail::rule_result_t<Rest>> && ...)
-detail::rule_result_t<First> ordered_choice(TextCursor& cursor, const First& first,
-                                            const Rest&... rest) {
+requires(std::is_same_v<detail::rule_result_t<First>, detail::rule_result_t<Rest>>&&...)
+    detail::rule_result_t<First> ordered_choice(TextCursor& cursor, const First& first, const Rest&... rest) {
   return detail::choose(cursor, cursor.position(), first, rest...);
 }
 

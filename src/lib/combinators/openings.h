@@ -291,7 +291,8 @@ struct OpeningTrie {
       }
     }
     for (std::size_t n = 0; n <= N; ++n) {
-      for (std::size_t c = 0; c < kClasses; ++c) step[n * kClasses + c] = static_cast<std::uint16_t>(next[n][c] * kClasses);
+      for (std::size_t c = 0; c < kClasses; ++c)
+        step[n * kClasses + c] = static_cast<std::uint16_t>(next[n][c] * kClasses);
     }
     // Deeper forms of a table replace shallower ones: the longest match.
     for (std::size_t k = 1; k <= N; ++k) {
@@ -344,7 +345,6 @@ struct OpeningTrie {
 
 // The trie for a constant list of tables.
 template <const auto& kTables>
-using OpeningTrieOf =
-    OpeningTrie<std::size(kTables), opening_trie_nodes(kTables), opening_form_bytes(kTables)>;
+using OpeningTrieOf = OpeningTrie<std::size(kTables), opening_trie_nodes(kTables), opening_form_bytes(kTables)>;
 
 }  // namespace datafala

@@ -186,7 +186,8 @@ template <class... S, std::size_t T>
 bool match_steps(Steps<S...>, StepText& text, const Openings<T>& openings, typename Steps<S...>::Values& values) {
   return [&]<std::size_t... I>(std::index_sequence<I...>) {
     return (S::match(text, openings, std::get<I>(values)) && ...);
-  }(std::index_sequence_for<S...>{});
+  }
+  (std::index_sequence_for<S...>{});
 }
 
 // The steps S, all of them or none: where one fails, the text is put back

@@ -26,8 +26,8 @@ template <class Rule>
 using rule_value_t = typename std::invoke_result_t<const Rule&, TextCursor&>::value_type;
 
 template <class Tuple, std::size_t I, class Step, class... Rest>
-bool run_steps(TextCursor& cursor, Tuple& values, std::optional<ParseFailure>& failure,
-               const Step& step, const Rest&... rest) {
+bool run_steps(TextCursor& cursor, Tuple& values, std::optional<ParseFailure>& failure, const Step& step,
+               const Rest&... rest) {
   auto result = step(cursor);
   if (!result) {
     failure.emplace(std::move(result).error());
@@ -44,8 +44,7 @@ bool run_steps(TextCursor& cursor, Tuple& values, std::optional<ParseFailure>& f
 }  // namespace detail
 
 template <class... Steps>
-ParseResult<std::tuple<detail::rule_value_t<Steps>...>> sequence(TextCursor& cursor,
-                                                                  const Steps&... steps) {
+ParseResult<std::tuple<detail::rule_value_t<Steps>...>> sequence(TextCursor& cursor, const Steps&... steps) {
   std::tuple<detail::rule_value_t<Steps>...> values{};
   std::optional<ParseFailure> failure;
   if (!detail::run_steps<decltype(values), 0>(cursor, values, failure, steps...)) {
@@ -55,8 +54,7 @@ ParseResult<std::tuple<detail::rule_value_t<Steps>...>> sequence(TextCursor& cur
 }
 
 template <class Rule>
-ParseResult<std::optional<detail::rule_value_t<Rule>>> optional_step(TextCursor& cursor,
-                                                                     const Rule& rule) {
+ParseResult<std::optional<detail::rule_value_t<Rule>>> optional_step(TextCursor& cursor, const Rule& rule) {
   const std::size_t start = cursor.position();
   auto result = rule(cursor);
   if (result) return std::optional<detail::rule_value_t<Rule>>(std::move(*result));

@@ -85,7 +85,7 @@ struct Spellings {
     for (std::size_t t = 0; t < kOpeningTableCount; ++t) {
       const OpeningTable& table = kEverydayOpeningsWritten[t];
       next = t != kOpenDigit && ((kEverydayFollowers.need_word >> t) & 1u) != 0 ? kEverydayFollowers.first_classes(t)
-                                                                                 : 0;
+                                                                                : 0;
       for (std::size_t i = 0; i < table.count; ++i) {
         // Grouped by their first two characters folded, the digits
         // together.
@@ -110,7 +110,7 @@ constexpr NibbleClasses kEverydayClasses = nibble_classes(kEverydayGroups);
 constexpr NibbleClasses kEverydayMoreClasses = nibble_classes(kEverydayGroups, kNibbleClassBits);
 // The shortest phrases are two bytes: "hj", "6a". Sixteen classes: the
 // everyday openings begin with many more letters than the exact ones.
-constexpr StartFilter kEverydayFilter{kEverydayClasses,      any_byte_classes(kEverydayClasses), 2, 0x20,
+constexpr StartFilter kEverydayFilter{kEverydayClasses,      any_byte_classes(kEverydayClasses),    2, 0x20,
                                       &kEverydayMoreClasses, any_byte_classes(kEverydayMoreClasses)};
 
 }  // namespace
@@ -137,8 +137,9 @@ constexpr std::array<WalkByte, 256> kWalkBytes = [] {
     const auto f = static_cast<unsigned char>(folding::ascii_lower(static_cast<unsigned char>(b)));
     const bool separator = b == ' ' || b == '\t' || b == '\n' || b == '\r';
     const bool word = (f >= 'a' && f <= 'z') || (b >= '0' && b <= '9') || b == '_';
-    t[b] = {kTrie.byte_class[separator ? ' ' : f],
-            separator ? ByteKind::Separator : word ? ByteKind::Word : ByteKind::Other};
+    t[b] = {kTrie.byte_class[separator ? ' ' : f], separator ? ByteKind::Separator
+                                                   : word    ? ByteKind::Word
+                                                             : ByteKind::Other};
   }
   return t;
 }();
@@ -161,9 +162,8 @@ class OpeningPrefixes {
   constexpr OpeningPrefixes() {
     for (std::size_t t = 0; t < kOpeningTableCount; ++t) {
       const OpeningTable& table = kEverydayOpenings[t];
-      const std::uint32_t next = ((kEverydayFollowers.need_word >> t) & 1u) != 0
-                                     ? kEverydayFollowers.first_classes(t)
-                                     : kAny;
+      const std::uint32_t next = ((kEverydayFollowers.need_word >> t) & 1u) != 0 ? kEverydayFollowers.first_classes(t)
+                                                                                 : kAny;
       for (std::size_t i = 0; i < table.count; ++i) add(table.forms[i], next);
     }
   }
@@ -176,8 +176,8 @@ class OpeningPrefixes {
     std::memcpy(&word, p, 4);
     const std::size_t c0 = kAscii[word & 0x7F], c1 = kAscii[(word >> 8) & 0x7F];
     const std::size_t c2 = kAscii[(word >> 16) & 0x7F], c3 = kAscii[(word >> 24) & 0x7F];
-    const bool two_separators = ((c0 == kSeparator) & (c1 == kSeparator)) |
-                                ((c1 == kSeparator) & (c2 == kSeparator)) | ((c2 == kSeparator) & (c3 == kSeparator));
+    const bool two_separators = ((c0 == kSeparator) & (c1 == kSeparator)) | ((c1 == kSeparator) & (c2 == kSeparator)) |
+                                ((c2 == kSeparator) & (c3 == kSeparator));
     const bool plain = ((word & 0x80808080u) == 0) & !two_separators & (c0 != kDigit);
     const bool open = ((fourth_[row_[c0 * kClasses + c1]][c2] >> c3) & 1u) != 0;
     return plain & !open;
@@ -309,7 +309,8 @@ bool digits_followed(std::string_view text, std::size_t pos) {
   if (end == text.size()) return false;
   const auto b = static_cast<unsigned char>(text[end]);
   // "23/set/2020", "2-Out": a month's abbreviation.
-  if ((b == '/' || b == '-') && end + 1 < text.size() && (text[end + 1] | 0x20) >= 'a' && (text[end + 1] | 0x20) <= 'z') {
+  if ((b == '/' || b == '-') && end + 1 < text.size() && (text[end + 1] | 0x20) >= 'a' &&
+      (text[end + 1] | 0x20) <= 'z') {
     return true;
   }
   if (b == '/') return digit_at(end + 1);
@@ -408,9 +409,7 @@ void everyday_refine_candidates(std::string_view text, std::size_t block_start, 
                                       [](const unsigned char* p) { return kOpeningPrefixes.turned_away(p); });
 }
 
-std::uint32_t everyday_scan_openings_at(std::string_view text, std::size_t pos) {
-  return openings_at<true>(text, pos);
-}
+std::uint32_t everyday_scan_openings_at(std::string_view text, std::size_t pos) { return openings_at<true>(text, pos); }
 
 const StartFilter& everyday_start_filter() { return kEverydayFilter; }
 

@@ -85,7 +85,8 @@ ParseResult<DayExpr> rolling_period(TextCursor& cursor, std::uint32_t /*openings
   bool back = false;
   std::uint64_t count = 0;
   std::uint8_t unit = 0;
-  const Pos end = t.match(t.sep(t.count(t.sep(t.match(cursor.position(), kRollingWords, &back)), count)), kUnits, &unit);
+  const Pos end = t.match(t.sep(t.count(t.sep(t.match(cursor.position(), kRollingWords, &back)), count)), kUnits,
+                          &unit);
   if (!end) return backtrack();
   return accept(cursor, end, RollingPeriod{count, static_cast<PeriodUnit>(unit), back});
 }

@@ -18,9 +18,9 @@
 #include <cstdint>
 #include <string_view>
 
+#include "../../lib/day_expr.h"
 #include "../../lib/expected.h"
 #include "../../lib/folding.h"
-#include "../../lib/day_expr.h"
 #include "../../lib/holidays.h"
 #include "../../lib/human_date_expr.h"
 #include "words.h"
@@ -43,8 +43,7 @@ struct FoldedTable {
     // C3 9E.
     for (std::size_t i = 0; i < form.size(); ++i) {
       const auto b = static_cast<unsigned char>(form[i]);
-      const bool latin1_capital = b == 0xC3 && i + 1 < form.size() &&
-                                  static_cast<unsigned char>(form[i + 1]) >= 0x80 &&
+      const bool latin1_capital = b == 0xC3 && i + 1 < form.size() && static_cast<unsigned char>(form[i + 1]) >= 0x80 &&
                                   static_cast<unsigned char>(form[i + 1]) <= 0x9E;
       if ((b >= 'A' && b <= 'Z') || latin1_capital) throw "a form of an everyday table is written with a capital";
     }
@@ -134,9 +133,11 @@ inline constexpr auto kPastDays = table<std::uint8_t>({
 });
 
 // The words before a count of days, weeks or months ahead.
+// clang-format off
 inline constexpr auto kForwardWords = table<Unit>({
     {"daqui a", {}}, {"daqui", {}}, {"dentro de", {}}, {"em", {}},
 });
+// clang-format on
 
 // The words before a count back: "há 3 dias", "faz 3 dias".
 inline constexpr auto kBackWords = table<Unit>({{"h\u00e1", {}}, {"faz", {}}});
@@ -147,21 +148,23 @@ inline constexpr auto kLastWords = table<Unit>({{"\u00faltima", {}}, {"\u00falti
 inline constexpr auto kDayWords = table<Unit>({{"dia", {}}});
 
 // Units of a period (PeriodUnit's numbers), plural before singular.
+// clang-format off
 inline constexpr auto kUnits = table<std::uint8_t>({
     {"dias", 0}, {"dia", 0}, {"semanas", 1}, {"semana", 1}, {"meses", 2}, {"m\u00eas", 2}, {"anos", 3}, {"ano", 3},
 });
+// clang-format on
 
 // Counts in words, in one table: the tens first ("setenta" before "sete",
 // "noventa" before "nove"), then the teens, then the units. "um"/"uma" and
 // "dois"/"duas" by gender; a ten joins a unit with "e" ("vinte e um"),
 // read by the count rule.
 inline constexpr auto kNumberWords = table<std::uint8_t>({
-    {"vinte", 20}, {"trinta", 30}, {"quarenta", 40}, {"cinquenta", 50}, {"sessenta", 60},
-    {"setenta", 70}, {"oitenta", 80}, {"noventa", 90}, {"cem", 100},
-    {"dezessete", 17}, {"dezesseis", 16}, {"dezenove", 19}, {"dezoito", 18}, {"dez", 10}, {"onze", 11},
-    {"doze", 12}, {"treze", 13}, {"quatorze", 14}, {"catorze", 14}, {"quinze", 15},
-    {"uma", 1}, {"um", 1}, {"dois", 2}, {"duas", 2}, {"tr\u00eas", 3}, {"quatro", 4}, {"cinco", 5},
-    {"seis", 6}, {"sete", 7}, {"oito", 8}, {"nove", 9},
+    {"vinte", 20},    {"trinta", 30},  {"quarenta", 40}, {"cinquenta", 50}, {"sessenta", 60},  {"setenta", 70},
+    {"oitenta", 80},  {"noventa", 90}, {"cem", 100},     {"dezessete", 17}, {"dezesseis", 16}, {"dezenove", 19},
+    {"dezoito", 18},  {"dez", 10},     {"onze", 11},     {"doze", 12},      {"treze", 13},     {"quatorze", 14},
+    {"catorze", 14},  {"quinze", 15},  {"uma", 1},       {"um", 1},         {"dois", 2},       {"duas", 2},
+    {"tr\u00eas", 3}, {"quatro", 4},   {"cinco", 5},     {"seis", 6},       {"sete", 7},       {"oito", 8},
+    {"nove", 9},
 });
 constexpr bool is_ten(std::uint8_t v) { return v >= 20 && v < 100 && v % 10 == 0; }
 
@@ -177,7 +180,7 @@ inline constexpr auto kOrdinalDays = [] {
     if (f.text.back() == 'o') t.add(f.text, static_cast<std::uint8_t>(f.value + 1));
   }
   const WordForm<std::uint8_t> more[] = {
-      {"sexto", 6},      {"s\u00e9timo", 7},    {"oitavo", 8}, {"nono", 9},
+      {"sexto", 6},        {"s\u00e9timo", 7},    {"oitavo", 8},          {"nono", 9},
       {"d\u00e9cimo", 10}, {"vig\u00e9simo", 20}, {"trig\u00e9simo", 30},
   };
   for (const auto& f : more) t.add(f.text, f.value);
@@ -199,27 +202,37 @@ inline constexpr auto kMonthAbbreviations = [] {
 // After a count and its unit: from which day it counts, and which way. 1
 // ahead of today, 2 ahead of tomorrow; -1 back from today, -2 back from
 // yesterday: "dois dias depois de hoje", "2 semanas antes de hoje".
+// clang-format off
 inline constexpr auto kFromNamedDay = table<std::int8_t>({
     {"depois de hoje", 1}, {"a partir de hoje", 1}, {"depois de amanh\u00e3", 2},
     {"antes de hoje", -1}, {"antes de ontem", -2},
 });
+// clang-format on
 
 // After a weekday or an ordinal phrase: "que vem", "passada".
 inline constexpr auto kNextWeekAfter = table<Unit>({
-    {"da semana que vem", {}}, {"da pr\u00f3xima semana", {}}, {"que vem", {}},
+    {"da semana que vem", {}},
+    {"da pr\u00f3xima semana", {}},
+    {"que vem", {}},
 });
 inline constexpr auto kLastWeekAfter = table<Unit>({
-    {"da semana passada", {}}, {"da \u00faltima semana", {}}, {"da semana anterior", {}},
+    {"da semana passada", {}},
+    {"da \u00faltima semana", {}},
+    {"da semana anterior", {}},
 });
+// clang-format off
 inline constexpr auto kThisWeekAfter = table<Unit>({
     {"desta semana", {}}, {"dessa semana", {}}, {"nesta semana", {}}, {"nessa semana", {}},
 });
+// clang-format on
 inline constexpr auto kPastAfter = table<Unit>({{"passada", {}}, {"passado", {}}});
 
 // After an ordinal weekday: which month. 0 this one, 1 the next.
+// clang-format off
 inline constexpr auto kRelativeMonths = table<std::uint8_t>({
     {"do m\u00eas que vem", 1}, {"do pr\u00f3ximo m\u00eas", 1}, {"deste m\u00eas", 0}, {"desse m\u00eas", 0}, {"do m\u00eas", 0},
 });
+// clang-format on
 
 inline constexpr auto kBackAfter = table<Unit>({{"atr\u00e1s", {}}});
 inline constexpr auto kBusiness = table<Unit>({{"\u00fateis", {}}, {"\u00fatil", {}}});
@@ -239,20 +252,20 @@ constexpr FoldedTable<Unit, N> word_set(const std::string_view (&words)[N]) {
 // ("quinta ok", "sexta 12 beleza"), and never the noun that an ordinal
 // goes with ("segunda vez", "quinta série").
 inline constexpr std::string_view kDayFollowerWords[] = {
-    "a gente", "a", "agora", "ai", "as", "ate", "cedo", "com", "de", "do", "da", "e", "ela", "elas", "ele",
-    "eles", "em", "entao", "esta", "eu", "fica", "ja", "la", "mas", "me", "na", "nao", "no", "nos", "ou",
-    "pela", "pelo", "para", "pode", "pois", "pra", "que", "se", "sem", "so", "ta", "tambem", "te", "tem",
-    "to", "vai", "vamos", "vc", "vcs", "voce", "voces", "vou", "volto", "chego",
-    "ok", "okay", "blz", "beleza", "valeu", "vlw", "combinado", "fechado", "certo", "ne", "hein", "viu",
-    "tranquilo",
+    "a gente",   "a",       "agora", "ai",   "as",    "ate",    "cedo",      "com",  "de",   "do",     "da",    "e",
+    "ela",       "elas",    "ele",   "eles", "em",    "entao",  "esta",      "eu",   "fica", "ja",     "la",    "mas",
+    "me",        "na",      "nao",   "no",   "nos",   "ou",     "pela",      "pelo", "para", "pode",   "pois",  "pra",
+    "que",       "se",      "sem",   "so",   "ta",    "tambem", "te",        "tem",  "to",   "vai",    "vamos", "vc",
+    "vcs",       "voce",    "voces", "vou",  "volto", "chego",  "ok",        "okay", "blz",  "beleza", "valeu", "vlw",
+    "combinado", "fechado", "certo", "ne",   "hein",  "viu",    "tranquilo",
 };
 
 // The words before an ambiguous weekday form that make it an ordinal or a
 // noun: "pela segunda vez", "uma segunda chance", "o dom", "toda segunda".
 inline constexpr std::string_view kOrdinalLeaderWords[] = {
-    "o", "os", "um", "uma", "uns", "umas", "pela", "pelas", "pelo", "pelos", "da", "das",
-    "do", "dos", "sua", "suas", "seu", "seus", "minha", "meu", "nossa", "nosso", "tua", "teu",
-    "toda", "todas", "todo", "todos", "cada",
+    "o",     "os",    "um",  "uma", "uns",  "umas",  "pela", "pelas", "pelo",  "pelos",
+    "da",    "das",   "do",  "dos", "sua",  "suas",  "seu",  "seus",  "minha", "meu",
+    "nossa", "nosso", "tua", "teu", "toda", "todas", "todo", "todos", "cada",
 };
 
 // The words before a fraction that make it a score, not a day: "nota 9/10".
@@ -260,8 +273,8 @@ inline constexpr std::string_view kScoreWordList[] = {"nota", "notas", "placar",
 
 // The words before numbers joined by marks that make them a version, not a
 // date: "versão 1.10.12".
-inline constexpr std::string_view kVersionWordList[] = {"versao", "version", "release", "v", "kernel", "build",
-                                                        "secao", "capitulo", "item", "patch", "figura", "tabela"};
+inline constexpr std::string_view kVersionWordList[] = {"versao", "version",  "release", "v",     "kernel", "build",
+                                                        "secao",  "capitulo", "item",    "patch", "figura", "tabela"};
 
 // The words that join two weekdays into a range: "de segunda a sexta".
 inline constexpr std::string_view kRangeLinkWords[] = {"a", "ate"};
@@ -294,19 +307,22 @@ inline constexpr auto kScoreWords = word_set(kScoreWordList);
 inline constexpr auto kVersionWords = word_set(kVersionWordList);
 inline constexpr auto kRangeLinks = word_set(kRangeLinkWords);
 
-
 // --- Periods --------------------------------------------------------------
 
 // The calendar units a period names: "esta semana", "mês que vem",
 // "trimestre passado".
+// clang-format off
 inline constexpr auto kPeriodUnits = table<Grain>({
     {"semana", Grain::Week}, {"m\u00eas", Grain::Month}, {"ano", Grain::Year},
     {"trimestre", Grain::Quarter}, {"semestre", Grain::Semester},
 });
+// clang-format on
 
 // Saturday and Sunday: "fim de semana", "fds".
 inline constexpr auto kWeekendWords = table<Unit>({
-    {"fim de semana", {}}, {"final de semana", {}}, {"fds", {}},
+    {"fim de semana", {}},
+    {"final de semana", {}},
+    {"fds", {}},
 });
 
 // "nesta semana", "neste mês": the demonstratives joined to "em".
@@ -322,10 +338,12 @@ struct MonthPart {
   std::uint8_t first;
   std::uint8_t last;
 };
+// clang-format off
 inline constexpr auto kMonthParts = table<MonthPart>({
     {"in\u00edcio", {1, 10}}, {"come\u00e7o", {1, 10}}, {"meados", {11, 20}},
     {"fim", {21, 0}}, {"final", {21, 0}},
 });
+// clang-format on
 
 // The words that join a period to what it is a part of: "do ano", "de
 // março", and "do curso", "da gravidez", which are no calendar's.
@@ -337,10 +355,12 @@ inline constexpr auto kFortnight = table<Unit>({{"quinzena", {}}});
 
 // Before a count of units ahead or back: "próximos 3 dias", "últimas 2
 // semanas", "passados 7 dias". true: back.
+// clang-format off
 inline constexpr auto kRollingWords = table<bool>({
     {"pr\u00f3ximos", false}, {"pr\u00f3ximas", false}, {"\u00faltimos", true}, {"\u00faltimas", true},
     {"passados", true}, {"passadas", true},
 });
+// clang-format on
 
 // The words that join the two ends of a range: "de 10 a 15", "do dia 10 ao
 // dia 15", "até"; "e" only after "entre".
@@ -399,8 +419,8 @@ inline constexpr auto kHolidayNames = table<HolidayId>({
 // holiday again: "ceia de Natal", "noite de Natal".
 inline constexpr std::string_view kCityLeaderWords[] = {"em", "para", "pra", "de", "ate"};
 inline constexpr std::string_view kChristmasNounWords[] = {
-    "ceia", "noite", "festa", "festas", "presente", "presentes", "arvore", "espirito", "cesta",
-    "jantar", "almoco", "dia", "semana", "clima", "musica", "musicas", "decoracao", "feriado",
+    "ceia",   "noite",  "festa", "festas", "presente", "presentes", "arvore",  "espirito",  "cesta",
+    "jantar", "almoco", "dia",   "semana", "clima",    "musica",    "musicas", "decoracao", "feriado",
 };
 inline constexpr auto kCityLeaders = word_set(kCityLeaderWords);
 inline constexpr auto kChristmasNouns = word_set(kChristmasNounWords);

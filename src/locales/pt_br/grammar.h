@@ -43,12 +43,11 @@ struct OpeningWords {
 // Each id with its table, in id order. Without its separator the
 // demonstrative is dropped and the weekday table is read from the start
 // instead.
-using OpeningWordsList = std::tuple<OpeningWords<kNamedDayWords, words::kNamedDays, false>,
-                                    OpeningWords<kInNDaysWords, words::kInNDaysOpenings, true>,
-                                    OpeningWords<kOrdinalWords, words::kOrdinals, true>,
-                                    OpeningWords<kDemonstrativeWords, words::kDemonstratives, true>,
-                                    OpeningWords<kWeekdayWords, words::kWeekdayNames, false>,
-                                    OpeningWords<kNextWeekWords, words::kNextWords, true>>;
+using OpeningWordsList = std::tuple<
+    OpeningWords<kNamedDayWords, words::kNamedDays, false>, OpeningWords<kInNDaysWords, words::kInNDaysOpenings, true>,
+    OpeningWords<kOrdinalWords, words::kOrdinals, true>,
+    OpeningWords<kDemonstrativeWords, words::kDemonstratives, true>,
+    OpeningWords<kWeekdayWords, words::kWeekdayNames, false>, OpeningWords<kNextWeekWords, words::kNextWords, true>>;
 
 // The tables of a list of OpeningWords, which must hold ids 0, 1, 2, ...
 // in that order.
@@ -58,11 +57,11 @@ constexpr auto opening_tables_of() {
     static_assert(((std::tuple_element_t<I, List>::id == I) && ...),
                   "the opening tables are listed out of id order, or an id is missing");
     return std::array<OpeningTable, sizeof...(I)>{std::tuple_element_t<I, List>::table()...};
-  }(std::make_index_sequence<std::tuple_size_v<List>>{});
+  }
+  (std::make_index_sequence<std::tuple_size_v<List>>{});
 }
 
-inline constexpr std::array<OpeningTable, kOpeningTableCount> kOpeningTables =
-    opening_tables_of<OpeningWordsList>();
+inline constexpr std::array<OpeningTable, kOpeningTableCount> kOpeningTables = opening_tables_of<OpeningWordsList>();
 
 // A rule's first step: the form that opening table `Id` matched, consumed.
 template <std::size_t Id>
@@ -71,16 +70,15 @@ using Opening = typename std::tuple_element_t<Id, OpeningWordsList>::Step;
 // The rules of the entry choice, each stated once as its steps
 // (scan_steps.h): the parse runs them as combinators, whose failures make
 // its report, and the scans as matchers, which find the same phrases.
-using NamedDayRule = StepRule<opens(kNamedDayWords), Steps<Opening<kNamedDayWords>>,
-                              [](const auto& v) { return std::get<0>(v); },
-                              [](NamedDay d) -> HumanDateExpr { return d; }>;
+using NamedDayRule =
+    StepRule<opens(kNamedDayWords), Steps<Opening<kNamedDayWords>>, [](const auto& v) { return std::get<0>(v); },
+             [](NamedDay d) -> HumanDateExpr { return d; }>;
 
 using InNDaysRule =
     StepRule<opens(kInNDaysWords),
              Steps<Opening<kInNDaysWords>, SeparatorStep, CountStep<words::kNumberWords>, SeparatorStep,
                    LiteralStep<words::kDayWord>, OptionalStep<LiteralStep<words::kPluralMark>>>,
-             [](const auto& v) { return std::get<2>(v); },
-             [](std::uint64_t n) -> HumanDateExpr { return InNDays{n}; }>;
+             [](const auto& v) { return std::get<2>(v); }, [](std::uint64_t n) -> HumanDateExpr { return InNDays{n}; }>;
 
 // The first word is always read as an ordinal and the second as a weekday,
 // so "segunda segunda-feira de março" is the second Monday, and
@@ -89,7 +87,9 @@ using OrdinalWeekdayOfMonthRule =
     StepRule<opens(kOrdinalWords),
              Steps<Opening<kOrdinalWords>, SeparatorStep, WordStep<words::kWeekdayNames>, SeparatorStep,
                    LiteralStep<words::kMonthLink>, SeparatorStep, WordStep<words::kMonthNames>>,
-             [](const auto& v) { return OrdinalWeekday{std::get<0>(v), std::get<2>(v), std::get<6>(v)}; },
+             [](const auto& v) {
+               return OrdinalWeekday{std::get<0>(v), std::get<2>(v), std::get<6>(v)};
+             },
              [](const OrdinalWeekday& w) -> HumanDateExpr {
                return OrdinalWeekdayOfMonth{w.month, w.weekday, w.ordinal};
              }>;
@@ -97,17 +97,14 @@ using OrdinalWeekdayOfMonthRule =
 // The demonstrative is taken only with its separator; once both are taken,
 // a failing weekday is not retried from the start, where the weekday table
 // is read otherwise.
-using ThisWeekWeekdayRule =
-    StepRule<opens(kDemonstrativeWords) | opens(kWeekdayWords),
-             Steps<OptionalStep<Opening<kDemonstrativeWords>, SeparatorStep>,
-                   WordStep<words::kWeekdayNames, kWeekdayWords>>,
-             [](const auto& v) { return std::get<1>(v); },
-             [](Weekday w) -> HumanDateExpr { return ThisWeekWeekday{w}; }>;
+using ThisWeekWeekdayRule = StepRule<
+    opens(kDemonstrativeWords) | opens(kWeekdayWords),
+    Steps<OptionalStep<Opening<kDemonstrativeWords>, SeparatorStep>, WordStep<words::kWeekdayNames, kWeekdayWords>>,
+    [](const auto& v) { return std::get<1>(v); }, [](Weekday w) -> HumanDateExpr { return ThisWeekWeekday{w}; }>;
 
-using NextWeekWeekdayRule =
-    StepRule<opens(kNextWeekWords), Steps<Opening<kNextWeekWords>, SeparatorStep, WordStep<words::kWeekdayNames>>,
-             [](const auto& v) { return std::get<2>(v); },
-             [](Weekday w) -> HumanDateExpr { return NextWeekWeekday{w}; }>;
+using NextWeekWeekdayRule = StepRule<
+    opens(kNextWeekWords), Steps<Opening<kNextWeekWords>, SeparatorStep, WordStep<words::kWeekdayNames>>,
+    [](const auto& v) { return std::get<2>(v); }, [](Weekday w) -> HumanDateExpr { return NextWeekWeekday{w}; }>;
 
 // One alternative of the entry choice: its attempt with the combinators,
 // which parse runs and whose failures make its report, and its steps for a

@@ -34,8 +34,8 @@ std::uint32_t followed_tables(const Openings& openings, std::string_view rest) {
 // The scan's attempt: the rules of `tried` in order, each by its steps,
 // from the openings at `start`. The first that matches decides.
 template <std::size_t I>
-bool match_from(const char* start, const char* end, const Openings& openings, std::uint32_t tried,
-                std::size_t& length, HumanDateExpr& expr) {
+bool match_from(const char* start, const char* end, const Openings& openings, std::uint32_t tried, std::size_t& length,
+                HumanDateExpr& expr) {
   constexpr Rule rule = kRules[I];
   if ((tried & rule.opens_with) != 0) {
     StepText text{start, start, end};
@@ -94,20 +94,18 @@ bool HumanDateParserBrazillianPortugueseParser::scan_text(std::string_view text,
   return datafala::detail::scan_into(text, whole_words, *this, attempt, sink);
 }
 
-std::uint64_t HumanDateParserBrazillianPortugueseParser::phrase_start_mask(
-    std::string_view text, std::size_t block_start) const {
+std::uint64_t HumanDateParserBrazillianPortugueseParser::phrase_start_mask(std::string_view text,
+                                                                           std::size_t block_start) const {
   return detail::phrase_starts_in_block(text, block_start);
 }
 
 void HumanDateParserBrazillianPortugueseParser::phrase_start_masks(std::string_view text, std::size_t block_start,
-                                                                  std::uint64_t* out, std::size_t count) const {
+                                                                   std::uint64_t* out, std::size_t count) const {
   detail::phrase_starts_in_blocks(text, block_start, out, count);
 }
 
-void HumanDateParserBrazillianPortugueseParser::whole_word_start_masks(std::string_view text,
-                                                                      std::size_t block_start,
-                                                                      std::uint64_t* out,
-                                                                      std::size_t count) const {
+void HumanDateParserBrazillianPortugueseParser::whole_word_start_masks(std::string_view text, std::size_t block_start,
+                                                                       std::uint64_t* out, std::size_t count) const {
   detail::whole_word_starts_in_blocks(text, block_start, out, count);
 }
 

@@ -96,8 +96,8 @@ struct NibbleSets {
   // Portuguese (per thousand characters), so that merges spare the common
   // strings ("que", "do ", "não") over the rare ones. The everyday
   // openings, many and short, merge better so; the exact ones worse.
-  static constexpr std::uint64_t kLetterWeights[26] = {121, 9,  33, 42, 105, 8,  11, 11, 52, 3,  1,  23, 40,
-                                                       42,  89, 21, 10, 54, 65, 36, 39, 14, 1,  2,  1,  4};
+  static constexpr std::uint64_t kLetterWeights[26] = {121, 9,  33, 42, 105, 8,  11, 11, 52, 3, 1, 23, 40,
+                                                       42,  89, 21, 10, 54,  65, 36, 39, 14, 1, 2, 1,  4};
   static constexpr std::uint64_t kSpaceWeight = 170;
   static constexpr std::uint64_t kCommaWeight = 10;
   // By high nibble 2, 6 and 7, the weight of each low nibble.

@@ -117,8 +117,8 @@ DATAFALA_AVX2 std::uint32_t candidates_avx2(const Avx2Tables& t, const Avx2Table
 // The masks of `count` blocks from p. Reads p[0] to p[64 * count + kFilterBytes - 2],
 // and with whole words p[-1].
 template <bool kWholeWords, bool kMore>
-__attribute__((target("avx2"))) void block_masks_avx2(const StartFilter& f, const unsigned char* p,
-                                                      std::uint64_t* out, std::size_t count) {
+__attribute__((target("avx2"))) void block_masks_avx2(const StartFilter& f, const unsigned char* p, std::uint64_t* out,
+                                                      std::size_t count) {
   const Avx2Tables t = load_tables_avx2(f.classes);
   const Avx2Tables more = load_tables_avx2(kMore ? *f.more : f.classes);
   const __m256i fold = _mm256_set1_epi8(static_cast<char>(f.fold));
@@ -183,8 +183,7 @@ namespace {
 // like its start; zeros after it); the positions whose kFilterBytes reads
 // pass the end of the text are then redone by the scalar test, which knows
 // where the text ends.
-std::uint64_t padded_block_mask_avx2(const StartFilter& f, bool whole_words, std::string_view text,
-                                     std::size_t block) {
+std::uint64_t padded_block_mask_avx2(const StartFilter& f, bool whole_words, std::string_view text, std::size_t block) {
   constexpr std::size_t kBefore = 1;
   constexpr std::size_t kReads = 64 + kFilterBytes - 1;
   alignas(32) unsigned char copy[kBefore + kReads] = {};
@@ -274,8 +273,8 @@ void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view
   }
 }
 
-void scalar_filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text,
-                          std::size_t block_start, std::uint64_t* out, std::size_t count) {
+void scalar_filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text, std::size_t block_start,
+                          std::uint64_t* out, std::size_t count) {
   for (std::size_t k = 0; k < count; ++k) {
     const std::size_t block = block_start + 64 * k;
     out[k] = block < text.size() ? scalar_block_mask(filter, whole_words, text, block) : 0;
@@ -284,8 +283,7 @@ void scalar_filter_blocks(const StartFilter& filter, bool whole_words, std::stri
 
 const StartFilter& exact_start_filter() { return kExactFilter; }
 
-void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
-                             std::size_t count) {
+void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out, std::size_t count) {
   filter_blocks(kExactFilter, false, text, block_start, out, count);
 }
 

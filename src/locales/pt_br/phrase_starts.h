@@ -48,8 +48,8 @@ void filter_blocks(const StartFilter& filter, bool whole_words, std::string_view
 
 // filter_blocks by the scalar test of each position alone: what the vector
 // kernels must give.
-void scalar_filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text,
-                          std::size_t block_start, std::uint64_t* out, std::size_t count);
+void scalar_filter_blocks(const StartFilter& filter, bool whole_words, std::string_view text, std::size_t block_start,
+                          std::uint64_t* out, std::size_t count);
 
 // The filter of the exact grammar.
 const StartFilter& exact_start_filter();
@@ -62,13 +62,11 @@ std::uint64_t phrase_starts_in_block(std::string_view text, std::size_t block_st
 // The masks of `count` consecutive blocks from `block_start`, as the
 // calls phrase_starts_in_block(text, block_start + 64 * k) give them, and 0
 // for a block that begins at or past the end of the text.
-void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
-                             std::size_t count);
+void phrase_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out, std::size_t count);
 
 // The same masks less the positions just after a word byte, which
 // filter_blocks leaves out with `whole_words`.
-void whole_word_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out,
-                                 std::size_t count);
+void whole_word_starts_in_blocks(std::string_view text, std::size_t block_start, std::uint64_t* out, std::size_t count);
 
 // Whether a phrase may begin at `pos` (the scalar form of the same test).
 bool may_start_phrase(std::string_view text, std::size_t pos);

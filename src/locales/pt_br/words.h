@@ -31,11 +31,10 @@ inline constexpr std::string_view kPluralMark = "s";
 
 // Number words of a day count, one to twenty. Digits are tried before them.
 inline constexpr auto kNumberWords = word_table<std::uint64_t>({
-    {"dezessete", 17}, {"dezesseis", 16}, {"dezenove", 19}, {"quatorze", 14}, {"catorze", 14},
-    {"dezoito", 18},   {"quinze", 15},    {"vinte", 20},    {"treze", 13},    {"quatro", 4},
-    {"tr\u00eas", 3},  {"onze", 11},      {"doze", 12},     {"cinco", 5},     {"sete", 7},
-    {"seis", 6},       {"oito", 8},       {"nove", 9},      {"dois", 2},      {"dez", 10},
-    {"um", 1},
+    {"dezessete", 17}, {"dezesseis", 16}, {"dezenove", 19}, {"quatorze", 14}, {"catorze", 14},  {"dezoito", 18},
+    {"quinze", 15},    {"vinte", 20},     {"treze", 13},    {"quatro", 4},    {"tr\u00eas", 3}, {"onze", 11},
+    {"doze", 12},      {"cinco", 5},      {"sete", 7},      {"seis", 6},      {"oito", 8},      {"nove", 9},
+    {"dois", 2},       {"dez", 10},       {"um", 1},
 });
 
 inline constexpr auto kWeekdayNames = word_table<Weekday>({
@@ -79,23 +78,27 @@ inline constexpr auto kWeekdayNames = word_table<Weekday>({
 });
 
 // Demonstratives that may precede a weekday of this week.
-inline constexpr auto kDemonstratives = word_table<Unit>({
-    {"esta", {}}, {"essa", {}}, {"esse", {}}, {"este", {}}});
+inline constexpr auto kDemonstratives = word_table<Unit>({{"esta", {}}, {"essa", {}}, {"esse", {}}, {"este", {}}});
 
 // Words meaning "next" that precede a weekday of next week.
+// clang-format off
 inline constexpr auto kNextWords = word_table<Unit>({
     {"pr\u00f3xima", {}}, {"proxima", {}}, {"pr\u00f3ximo", {}}, {"proximo", {}},
     {"pr\u00f3x.", {}},   {"prox.", {}},   {"pr\u00f3x", {}},    {"prox", {}},
 });
+// clang-format on
 
 // Ordinals, feminine before masculine; the value counts from 0.
+// clang-format off
 inline constexpr auto kOrdinals = word_table<std::uint8_t>({
     {"primeira", 0}, {"primeiro", 0}, {"segunda", 1}, {"segundo", 1}, {"terceira", 2},
     {"terceiro", 2}, {"quarta", 3},   {"quarto", 3},  {"quinta", 4},  {"quinto", 4},
 });
+// clang-format on
 
 inline constexpr std::string_view kMonthLink = "de";
 
+// clang-format off
 inline constexpr auto kMonthNames = word_table<Month>({
     {"janeiro", Month::January},    {"jan.", Month::January},   {"jan", Month::January},
     {"fevereiro", Month::February}, {"fev.", Month::February},  {"fev", Month::February},
@@ -111,6 +114,7 @@ inline constexpr auto kMonthNames = word_table<Month>({
     {"nov", Month::November},       {"dezembro", Month::December}, {"dez.", Month::December},
     {"dez", Month::December},
 });
+// clang-format on
 
 static_assert(kNumberWords.size() == 21);
 static_assert(kWeekdayNames.size() == 37);

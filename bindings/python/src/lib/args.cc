@@ -12,8 +12,7 @@ namespace {
 
 // Raises `type` with `message` (UTF-8) as its only argument.
 void set_error(PyObject* type, const std::string& message) {
-  PyRef text = PyRef::steal(
-      PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
+  PyRef text = PyRef::steal(PyUnicode_FromStringAndSize(message.data(), static_cast<Py_ssize_t>(message.size())));
   if (!text) return;  // the decoding error or MemoryError stays set
   PyErr_SetObject(type, text.get());
 }
@@ -44,16 +43,14 @@ std::string quoted_list(std::span<const char* const> names) {
 
 }  // namespace
 
-bool parse_arguments(const char* display_name, std::span<const char* const> parameters,
-                     std::size_t positional, PyObject* const* args, Py_ssize_t nargsf,
-                     PyObject* kwnames, std::span<PyObject*> out) {
+bool parse_arguments(const char* display_name, std::span<const char* const> parameters, std::size_t positional,
+                     PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames, std::span<PyObject*> out) {
   const Py_ssize_t nargs = PyVectorcall_NARGS(nargsf);
   const auto count = static_cast<Py_ssize_t>(positional);
 
   // 1. Too many positional arguments.
   if (nargs > count) {
-    PyErr_Format(PyExc_TypeError, "%s() takes %zd positional arguments but %zd were given",
-                 display_name, count, nargs);
+    PyErr_Format(PyExc_TypeError, "%s() takes %zd positional arguments but %zd were given", display_name, count, nargs);
     return false;
   }
   std::fill(out.begin(), out.end(), nullptr);
@@ -69,8 +66,7 @@ bool parse_arguments(const char* display_name, std::span<const char* const> para
     }
     const Py_ssize_t index = parameter_index(parameters, key);
     if (index < 0) {
-      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", display_name,
-                   key);
+      PyErr_Format(PyExc_TypeError, "%s() got an unexpected keyword argument '%U'", display_name, key);
       return false;
     }
     PyObject*& slot = out[static_cast<std::size_t>(index)];
@@ -88,8 +84,7 @@ bool parse_arguments(const char* display_name, std::span<const char* const> para
     if (out[i] == nullptr) missing.push_back(parameters[i]);
   }
   if (!missing.empty()) {
-    std::string message = std::string(display_name) + "() missing " +
-                          std::to_string(missing.size()) +
+    std::string message = std::string(display_name) + "() missing " + std::to_string(missing.size()) +
                           (missing.size() == 1 ? " required positional argument: "
                                                : " required positional arguments: ") +
                           quoted_list(missing);
@@ -102,8 +97,8 @@ bool parse_arguments(const char* display_name, std::span<const char* const> para
 void set_wrong_type(PyObject* object, const char* expected) {
   PyRef type_name = PyRef::steal(PyType_GetQualName(Py_TYPE(object)));
   if (!type_name) return;
-  PyRef message = PyRef::steal(PyUnicode_FromFormat("'%U' object cannot be converted to '%s'",
-                                                    type_name.get(), expected));
+  PyRef message = PyRef::steal(
+      PyUnicode_FromFormat("'%U' object cannot be converted to '%s'", type_name.get(), expected));
   if (!message) return;
   PyErr_SetObject(PyExc_TypeError, message.get());
 }
@@ -152,14 +147,13 @@ namespace {
 
 // Whether the str argument `parameter` is `first`, not `second`; ValueError
 // "<unknown>: <repr> (expected '<first>' or '<second>')" for another name.
-bool convert_choice(const char* parameter, PyObject* object, const char* unknown, const char* first,
-                    const char* second, bool& is_first) {
+bool convert_choice(const char* parameter, PyObject* object, const char* unknown, const char* first, const char* second,
+                    bool& is_first) {
   std::string_view name;
   if (!convert_text(parameter, object, name)) return false;
   is_first = name == first;
   if (is_first || name == second) return true;
-  PyRef message =
-      PyRef::steal(PyUnicode_FromFormat("%s: %R (expected '%s' or '%s')", unknown, object, first, second));
+  PyRef message = PyRef::steal(PyUnicode_FromFormat("%s: %R (expected '%s' or '%s')", unknown, object, first, second));
   if (message) PyErr_SetObject(PyExc_ValueError, message.get());
   return false;
 }

@@ -40,20 +40,19 @@ struct Signature {
 // of which are required. On success every slot of `out` holds a borrowed
 // reference, or null for an optional parameter not given: the argument
 // vector belongs to the caller and stays alive for the whole call.
-bool parse_arguments(const char* display_name, std::span<const char* const> parameters,
-                     std::size_t positional, PyObject* const* args, Py_ssize_t nargsf,
-                     PyObject* kwnames, std::span<PyObject*> out);
+bool parse_arguments(const char* display_name, std::span<const char* const> parameters, std::size_t positional,
+                     PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames, std::span<PyObject*> out);
 
 template <std::size_t N>
-bool parse_arguments(const Signature<N>& signature, PyObject* const* args, Py_ssize_t nargsf,
-                     PyObject* kwnames, std::array<PyObject*, N>& out) {
+bool parse_arguments(const Signature<N>& signature, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
+                     std::array<PyObject*, N>& out) {
   // The common call: every argument by position, no keywords.
   if (kwnames == nullptr && PyVectorcall_NARGS(nargsf) == static_cast<Py_ssize_t>(signature.positional)) {
     for (std::size_t i = 0; i < N; ++i) out[i] = i < signature.positional ? args[i] : nullptr;
     return true;
   }
-  return parse_arguments(signature.display_name, signature.parameters, signature.positional, args,
-                         nargsf, kwnames, out);
+  return parse_arguments(signature.display_name, signature.parameters, signature.positional, args, nargsf, kwnames,
+                         out);
 }
 
 // Sets TypeError "'<qualified type name of object>' object cannot be

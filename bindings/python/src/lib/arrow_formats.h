@@ -30,6 +30,7 @@ struct NamedFormat {
 
 // The types whose format string says all, with the names pyarrow gives
 // them in an error message (the names of its type constructors).
+// clang-format off
 inline constexpr NamedFormat kPlainTypes[] = {
     {"n", "null"},         {"b", "bool"},          {kInt8, "int8"},          {"C", "uint8"},
     {"s", "int16"},        {"S", "uint16"},        {"i", "int32"},           {"I", "uint32"},
@@ -40,6 +41,7 @@ inline constexpr NamedFormat kPlainTypes[] = {
     {"ttn", "time64[ns]"}, {"tDs", "duration[s]"}, {"tDm", "duration[ms]"}, {"tDu", "duration[us]"},
     {"tDn", "duration[ns]"},
 };
+// clang-format on
 
 // A timestamp: "ts", its unit ('s', 'm', 'u' or 'n'; any other byte is a
 // malformed one), ':' and its zone, empty for a naive timestamp.

@@ -182,8 +182,8 @@ std::optional<std::int64_t> fixed_zone_offset(std::string_view zone) {
   }
   // "+HH:MM" or "-HH:MM".
   const auto digit = [&](std::size_t i) { return zone[i] >= '0' && zone[i] <= '9'; };
-  if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digit(1) && digit(2) && zone[3] == ':' &&
-      digit(4) && digit(5)) {
+  if (zone.size() == 6 && (zone[0] == '+' || zone[0] == '-') && digit(1) && digit(2) && zone[3] == ':' && digit(4) &&
+      digit(5)) {
     const int hours = (zone[1] - '0') * 10 + (zone[2] - '0');
     const int minutes = (zone[4] - '0') * 10 + (zone[5] - '0');
     if (hours > 23 || minutes > 59) return std::nullopt;
@@ -260,8 +260,7 @@ inline std::size_t sequence_length(const unsigned char* p, std::size_t left) {
 // A lead in the last byte is `carried` into the next step, whose first
 // byte must continue it; `overlong` is whether a lead is C0 or C1.
 template <unsigned kStride, unsigned kBytes>
-bool two_byte_step(std::uint64_t high, std::uint64_t bit6, std::uint64_t bit5, bool overlong,
-                   std::uint64_t& carried) {
+bool two_byte_step(std::uint64_t high, std::uint64_t bit6, std::uint64_t bit5, bool overlong, std::uint64_t& carried) {
   constexpr unsigned kBits = kStride * kBytes;
   constexpr std::uint64_t kAll = kBits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << kBits) - 1;
   const std::uint64_t leads = high & bit6 & ~bit5;
@@ -396,7 +395,8 @@ std::optional<std::string_view> row_text(TextColumn::Layout layout, const ArrowA
       std::int32_t length;
       std::memcpy(&length, view, 4);
       if (length < 0) return std::nullopt;
-      if (length <= 12) return std::string_view(reinterpret_cast<const char*>(view + 4), static_cast<std::size_t>(length));
+      if (length <= 12)
+        return std::string_view(reinterpret_cast<const char*>(view + 4), static_cast<std::size_t>(length));
       std::int32_t index;
       std::int32_t offset;
       std::memcpy(&index, view + 8, 4);

@@ -106,8 +106,7 @@ struct TextColumn {
 // Checks that `schema` is a string, large_string or string_view type and
 // sets `layout`; a TypeError naming the type otherwise. `parameter` names
 // the argument in the message.
-std::optional<ColumnError> text_layout(const char* parameter, const ArrowSchema& schema,
-                                       TextColumn::Layout& layout);
+std::optional<ColumnError> text_layout(const char* parameter, const ArrowSchema& schema, TextColumn::Layout& layout);
 
 // The reference date of each row as a day number (days since 1970-01-01);
 // kNullDay for a null row.
@@ -117,15 +116,12 @@ struct References {
   std::vector<std::int64_t> days;      // otherwise one per row
 };
 
-// Reads a date32, date64 or timestamp column into `out.days`. A timestamp counts as its date in its own zone: naive, UTC or
-// a fixed offset ("+03:00"); a named zone is refused (TypeError), as is any
-// other type.
-std::optional<ColumnError> read_references(const char* parameter, const ImportedColumn& column,
-                                           References& out);
+// Reads a date32, date64 or timestamp column into `out.days`. A timestamp counts as its date in its own zone: naive,
+// UTC or a fixed offset ("+03:00"); a named zone is refused (TypeError), as is any other type.
+std::optional<ColumnError> read_references(const char* parameter, const ImportedColumn& column, References& out);
 
 // Checks the structure of a chunk of texts: its buffers, offset and length.
-std::optional<ColumnError> check_text_chunk(const char* parameter, TextColumn::Layout layout,
-                                            const ArrowArray& chunk);
+std::optional<ColumnError> check_text_chunk(const char* parameter, TextColumn::Layout layout, const ArrowArray& chunk);
 
 // Once `texts.column` is selected: checks its type (text_layout) and each
 // chunk (check_text_chunk), and sets `layout` and `length`, the rows in all.

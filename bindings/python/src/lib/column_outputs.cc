@@ -198,19 +198,27 @@ ExportedSchema field_schema(const OutputField& field) {
 // The values of a field in ColumnData, and for a Names field its names.
 template <FieldValues values>
 const auto& values_of(const ColumnData& data) {
-  if constexpr (values == FieldValues::Date) return data.dates;
-  else if constexpr (values == FieldValues::Start) return data.starts;
-  else if constexpr (values == FieldValues::End) return data.ends;
-  else if constexpr (values == FieldValues::Kind) return data.kinds;
-  else if constexpr (values == FieldValues::Last) return data.lasts;
-  else return data.grains;
+  if constexpr (values == FieldValues::Date)
+    return data.dates;
+  else if constexpr (values == FieldValues::Start)
+    return data.starts;
+  else if constexpr (values == FieldValues::End)
+    return data.ends;
+  else if constexpr (values == FieldValues::Kind)
+    return data.kinds;
+  else if constexpr (values == FieldValues::Last)
+    return data.lasts;
+  else
+    return data.grains;
 }
 
 template <FieldValues values>
 const auto& names_of() {
   static_assert(values == FieldValues::Kind || values == FieldValues::Grain, "a field without names");
-  if constexpr (values == FieldValues::Kind) return kind_dictionary();
-  else return grain_dictionary();
+  if constexpr (values == FieldValues::Kind)
+    return kind_dictionary();
+  else
+    return grain_dictionary();
 }
 
 // The array of one field of the result: what ColumnData holds for it, in
@@ -218,9 +226,9 @@ const auto& names_of() {
 template <FieldValues values, Storage storage, bool nullable>
 ExportedArray field_array(const std::shared_ptr<const ColumnData>& data) {
   const auto& held = values_of<values>(*data);
-  static_assert(std::is_same_v<typename std::remove_cvref_t<decltype(held)>::value_type,
-                               typename StoredValue<storage>::type>,
-                "a field whose values are not stored as its type says");
+  static_assert(
+      std::is_same_v<typename std::remove_cvref_t<decltype(held)>::value_type, typename StoredValue<storage>::type>,
+      "a field whose values are not stored as its type says");
   if constexpr (storage == Storage::Names) {
     static_assert(!nullable, "a nullable dictionary field");
     return dictionary_field(data, held, names_of<values>());
@@ -238,8 +246,7 @@ ExportedArray field_array(const std::shared_ptr<const ColumnData>& data) {
 }  // namespace
 
 std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts, const References& references,
-                                        const Grammars& grammars, bool whole_words, ColumnData& out,
-                                        RowErrors errors) {
+                                        const Grammars& grammars, bool whole_words, ColumnData& out, RowErrors errors) {
   if (!references.single && static_cast<std::int64_t>(references.days.size()) != texts.length) {
     return ColumnError{ErrorKind::Value, "texts and references differ in length: " + std::to_string(texts.length) +
                                              " and " + std::to_string(references.days.size())};
@@ -250,7 +257,7 @@ std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts
   out.offsets.reserve(static_cast<std::size_t>(texts.length) + 1);
   out.offsets.push_back(0);
   const ScanOptions options{whole_words};
-  std::vector<DaySpan> day_spans;        // reused from row to row
+  std::vector<DaySpan> day_spans;  // reused from row to row
   std::vector<PhraseSpan> phrase_spans;
   std::int64_t row = 0;
   for (const ArrowArray& chunk : texts.column.arrays) {
@@ -268,7 +275,8 @@ std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts
                                                       std::to_string(*bad) + " of the row"};
         } else if (!now) {
           invalid = ColumnError{ErrorKind::Value, "references[" + std::to_string(row) + "] is day " +
-                                                      std::to_string(day) + " of the epoch, outside the dates resolved"};
+                                                      std::to_string(day) +
+                                                      " of the epoch, outside the dates resolved"};
         }
         if (invalid) {
           if (errors == RowErrors::Raise) return invalid;
@@ -287,7 +295,8 @@ std::optional<ColumnError> build_column(ColumnKind kind, const TextColumn& texts
         ++out.null_rows;
       }
       if (out.dates.size() > static_cast<std::size_t>(INT32_MAX)) {
-        return ColumnError{ErrorKind::Overflow, "more than 2147483647 phrases in one column: pass fewer rows at a time"};
+        return ColumnError{ErrorKind::Overflow,
+                           "more than 2147483647 phrases in one column: pass fewer rows at a time"};
       }
       out.offsets.push_back(static_cast<std::int32_t>(out.dates.size()));
     }
@@ -321,7 +330,8 @@ void export_array(const std::shared_ptr<const ColumnData>& data, ArrowArray* out
       (fields->children.push_back(
            field_array<kSpanFields[I].values, kSpanFields[I].storage, kSpanFields[I].nullable>(data)),
        ...);
-    }(std::make_index_sequence<std::size(kSpanFields)>{});
+    }
+    (std::make_index_sequence<std::size(kSpanFields)>{});
     element = make_array(std::move(fields), static_cast<std::int64_t>(data->dates.size()), 0);
   }
   const void* row_validity = data->null_rows == 0 ? nullptr : data->row_validity.data();

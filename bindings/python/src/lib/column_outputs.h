@@ -47,9 +47,9 @@ struct ColumnData {
   std::int64_t null_dates = 0;
   std::vector<std::int64_t> starts;  // Spans only
   std::vector<std::int64_t> ends;
-  std::vector<std::int8_t> kinds;  // index into kDayExprKinds
-  std::vector<std::int32_t> lasts;  // valid where `dates` is
-  std::vector<std::int8_t> grains;  // index into kGrainNames
+  std::vector<std::int8_t> kinds;          // index into kDayExprKinds
+  std::vector<std::int32_t> lasts;         // valid where `dates` is
+  std::vector<std::int8_t> grains;         // index into kGrainNames
   std::vector<std::int64_t> invalid_rows;  // rows made null by RowErrors::Null, ascending
 };
 

@@ -31,8 +31,7 @@ const PyDateTime_CAPI* date_capi() {
 
 }  // namespace
 
-bool convert_date(const char* parameter, PyObject* object, std::optional<CalendarDate>& out,
-                  YearMonthDay& fields) {
+bool convert_date(const char* parameter, PyObject* object, std::optional<CalendarDate>& out, YearMonthDay& fields) {
   const PyDateTime_CAPI* capi = date_capi();
   if (capi == nullptr) return false;
   if (!PyObject_TypeCheck(object, capi->DateType)) {
@@ -68,8 +67,7 @@ PyObject* make_date(YearMonthDay ymd) {
     return nullptr;
   }
   // New reference; exactly datetime.date, never a subclass.
-  return capi->Date_FromDate(ymd.year, static_cast<int>(ymd.month), static_cast<int>(ymd.day),
-                             capi->DateType);
+  return capi->Date_FromDate(ymd.year, static_cast<int>(ymd.month), static_cast<int>(ymd.day), capi->DateType);
 }
 
 }  // namespace datafala::python

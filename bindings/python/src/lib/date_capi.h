@@ -20,8 +20,7 @@ namespace datafala::python {
 // year/month/day are not consulted. Wrong type: TypeError with the prefix
 // "argument '<parameter>': "; fields that form no CalendarDate: ValueError.
 // `fields` gets the date's fields as read from the object.
-bool convert_date(const char* parameter, PyObject* object, std::optional<CalendarDate>& out,
-                  YearMonthDay& fields);
+bool convert_date(const char* parameter, PyObject* object, std::optional<CalendarDate>& out, YearMonthDay& fields);
 
 // Whether `object` is a datetime.date (or a subclass's instance); false with
 // an exception set when the date interface cannot be had.

@@ -27,8 +27,8 @@ inline constexpr std::uint32_t kExprCApiVersion = 1;
 // Every version begins with `version` and `size`, so that any datafala_spans
 // can read them and refuse what it does not know.
 struct ExprCApi {
-  std::uint32_t version;     // kExprCApiVersion of the datafala that made it
-  std::uint32_t size;        // sizeof(ExprCApi) there
+  std::uint32_t version;  // kExprCApiVersion of the datafala that made it
+  std::uint32_t size;     // sizeof(ExprCApi) there
   // The HumanDateExpr class (borrowed: datafala keeps its reference for
   // good), made at the first call, as at datafala's own first use of it;
   // null with an exception set on failure.

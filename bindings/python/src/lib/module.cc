@@ -34,8 +34,8 @@ PyObject* g_module = nullptr;
 
 // Converts the two text arguments (input first) and looks the locale up.
 // `input` views the UTF-8 buffer of the caller's str, alive for the call.
-bool text_and_locale(const Signature<2>& signature, PyObject* const* args, Py_ssize_t nargsf,
-                     PyObject* kwnames, std::string_view& input, const LocaleParser*& grammar) {
+bool text_and_locale(const Signature<2>& signature, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames,
+                     std::string_view& input, const LocaleParser*& grammar) {
   std::array<PyObject*, 2> arguments{};  // borrowed from the caller's vector
   if (!parse_arguments(signature, args, nargsf, kwnames, arguments)) return false;
   std::string_view locale_name;
@@ -56,8 +56,7 @@ PyObject* parse(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargsf, 
     auto result = datafala::parse(input, *grammar);
     if (!result) {
       const std::string text = report_text(result.error());
-      PyRef message = PyRef::steal(
-          PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
+      PyRef message = PyRef::steal(PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size())));
       if (message) PyErr_SetObject(PyExc_RuntimeError, message.get());
       return nullptr;
     }
@@ -65,8 +64,7 @@ PyObject* parse(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargsf, 
   });
 }
 
-PyObject* extract_all(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargsf,
-                      PyObject* kwnames) {
+PyObject* extract_all(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargsf, PyObject* kwnames) {
   return guarded([&]() -> PyObject* {
     std::string_view input;
     const LocaleParser* grammar = nullptr;
@@ -91,8 +89,7 @@ constexpr PyCFunction as_cfunction(Function function) {
 // Static: a built-in function keeps a pointer to its definition.
 PyMethodDef g_parse_def = {"parse", as_cfunction(parse), METH_FASTCALL | METH_KEYWORDS,
                            "parse(input, locale_name)\n--\n\n"};
-PyMethodDef g_extract_all_def = {"extract_all", as_cfunction(extract_all),
-                                 METH_FASTCALL | METH_KEYWORDS,
+PyMethodDef g_extract_all_def = {"extract_all", as_cfunction(extract_all), METH_FASTCALL | METH_KEYWORDS,
                                  "extract_all(input, locale_name)\n--\n\n"};
 
 PyModuleDef g_module_def = {

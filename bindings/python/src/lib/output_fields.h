@@ -68,12 +68,9 @@ inline constexpr std::string_view kListItem = "item";
 inline constexpr OutputField kDateItem{kListItem, Storage::Date32, true, FieldValues::Date};
 
 inline constexpr OutputField kSpanFields[] = {
-    {"start", Storage::Int64, false, FieldValues::Start},
-    {"end", Storage::Int64, false, FieldValues::End},
-    {"kind", Storage::Names, false, FieldValues::Kind},
-    {"date", Storage::Date32, true, FieldValues::Date},
-    {"last", Storage::Date32, true, FieldValues::Last},
-    {"grain", Storage::Names, false, FieldValues::Grain},
+    {"start", Storage::Int64, false, FieldValues::Start}, {"end", Storage::Int64, false, FieldValues::End},
+    {"kind", Storage::Names, false, FieldValues::Kind},   {"date", Storage::Date32, true, FieldValues::Date},
+    {"last", Storage::Date32, true, FieldValues::Last},   {"grain", Storage::Names, false, FieldValues::Grain},
 };
 
 }  // namespace datafala::arrow

@@ -46,8 +46,7 @@ Struct* capsule_struct(const char* parameter, PyObject* capsule, const char* nam
   Struct* pointer = nullptr;
   if (PyCapsule_IsValid(capsule, name)) pointer = static_cast<Struct*>(PyCapsule_GetPointer(capsule, name));
   if (pointer == nullptr || pointer->release == nullptr) {
-    PyErr_Format(PyExc_TypeError, "argument '%s': %s() did not return a live '%s' capsule", parameter, method,
-                 name);
+    PyErr_Format(PyExc_TypeError, "argument '%s': %s() did not return a live '%s' capsule", parameter, method, name);
     return nullptr;
   }
   return pointer;
@@ -91,20 +90,19 @@ bool import_column(const char* parameter, const char* not_arrow, PyObject* objec
     PyRef pair = PyRef::steal(PyObject_CallNoArgs(method.get()));
     if (!pair) return false;
     if (!PyTuple_Check(pair.get()) || PyTuple_GET_SIZE(pair.get()) != 2) {
-      PyErr_Format(PyExc_TypeError, "argument '%s': __arrow_c_array__() did not return a pair of capsules",
-                   parameter);
+      PyErr_Format(PyExc_TypeError, "argument '%s': __arrow_c_array__() did not return a pair of capsules", parameter);
       return false;
     }
     // The pair is dropped with the TypeError kept: a capsule's destructor
     // may run Python code.
-    auto* schema_source =
-        capsule_struct<ArrowSchema>(parameter, PyTuple_GET_ITEM(pair.get(), 0), kSchemaCapsule, "__arrow_c_array__");
+    auto* schema_source = capsule_struct<ArrowSchema>(parameter, PyTuple_GET_ITEM(pair.get(), 0), kSchemaCapsule,
+                                                      "__arrow_c_array__");
     if (schema_source == nullptr) {
       release_keeping_error(pair);
       return false;
     }
-    auto* array_source =
-        capsule_struct<ArrowArray>(parameter, PyTuple_GET_ITEM(pair.get(), 1), kArrayCapsule, "__arrow_c_array__");
+    auto* array_source = capsule_struct<ArrowArray>(parameter, PyTuple_GET_ITEM(pair.get(), 1), kArrayCapsule,
+                                                    "__arrow_c_array__");
     if (array_source == nullptr) {
       release_keeping_error(pair);
       return false;
@@ -140,8 +138,7 @@ bool import_column(const char* parameter, const char* not_arrow, PyObject* objec
   return false;
 }
 
-bool import_selected(const char* parameter, const char* not_arrow, PyObject* object,
-                     arrow::ImportedColumn& column) {
+bool import_selected(const char* parameter, const char* not_arrow, PyObject* object, arrow::ImportedColumn& column) {
   if (!import_column(parameter, not_arrow, object, column.schema, column.chunks)) return false;
   if (const auto error = arrow::select_column(parameter, column)) {
     raise(*error);
@@ -162,8 +159,8 @@ void raise(const arrow::ColumnError& error) {
 }
 
 bool import_texts(PyObject* object, arrow::TextColumn& texts) {
-  if (!import_selected("texts", "is not an Arrow column: it has no __arrow_c_array__ or __arrow_c_stream__",
-                       object, texts.column)) {
+  if (!import_selected("texts", "is not an Arrow column: it has no __arrow_c_array__ or __arrow_c_stream__", object,
+                       texts.column)) {
     return false;
   }
   if (const auto error = arrow::check_texts("texts", texts)) {

@@ -17,14 +17,14 @@
 namespace datafala::python {
 namespace {
 
-using arrow::kArrayCapsule;
-using arrow::kSchemaCapsule;
-using arrow::kStreamCapsule;
 using arrow::ArrowArray;
 using arrow::ArrowArrayStream;
 using arrow::ArrowSchema;
 using arrow::ColumnData;
 using arrow::ColumnKind;
+using arrow::kArrayCapsule;
+using arrow::kSchemaCapsule;
+using arrow::kStreamCapsule;
 
 // ---- The result ------------------------------------------------------------
 
@@ -93,9 +93,8 @@ PyObject* export_c_array(PyObject* self, PyObject* args, PyObject* kwargs) {
     PyColumn* column = as_column(self);
     PyRef schema = PyRef::steal(schema_capsule(column));
     if (!schema) return nullptr;
-    PyRef array = PyRef::steal(new_capsule<ArrowArray>(kArrayCapsule, array_capsule_destructor, [&](ArrowArray* out) {
-      arrow::export_array(column->data, out);
-    }));
+    PyRef array = PyRef::steal(new_capsule<ArrowArray>(
+        kArrayCapsule, array_capsule_destructor, [&](ArrowArray* out) { arrow::export_array(column->data, out); }));
     if (!array) return nullptr;
     return PyTuple_Pack(2, schema.get(), array.get());
   });
@@ -289,8 +288,7 @@ PyRef import_for(const char* method, const char* name) {
   PyRef module = PyRef::steal(PyImport_ImportModule(name));
   if (module || !PyErr_ExceptionMatches(PyExc_ImportError)) return module;
   PyObject* cause = PyErr_GetRaisedException();
-  PyErr_Format(PyExc_ImportError, "Column.%s() needs %s, which cannot be imported: pip install %s", method, name,
-               name);
+  PyErr_Format(PyExc_ImportError, "Column.%s() needs %s, which cannot be imported: pip install %s", method, name, name);
   PyObject* raised = PyErr_GetRaisedException();
   PyException_SetContext(raised, Py_NewRef(cause));  // each steals a reference
   PyException_SetCause(raised, cause);
@@ -359,8 +357,7 @@ PyMethodDef g_methods[] = {
      "kind, date, last and grain. OverflowError for a date after 9999-12-31, as pyarrow gives."},
     {"to_pyarrow", to_pyarrow, METH_NOARGS,
      "to_pyarrow($self)\n--\n\npyarrow.array(self), sharing its buffers; imports pyarrow."},
-    {"to_polars", to_polars, METH_NOARGS,
-     "to_polars($self)\n--\n\npolars.Series(values=self); imports polars."},
+    {"to_polars", to_polars, METH_NOARGS, "to_polars($self)\n--\n\npolars.Series(values=self); imports polars."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -49,7 +49,8 @@ PyObject* run_column_call(ColumnKind kind, const Signature<5>& signature, PyObje
   } else {
     grammars.exact = get_locale("pt-BR");
   }
-  if (!import_texts(arguments[0], inputs.texts) || !import_references(arguments[1], inputs.reference_column, inputs.references)) {
+  if (!import_texts(arguments[0], inputs.texts) ||
+      !import_references(arguments[1], inputs.reference_column, inputs.references)) {
     return nullptr;
   }
   auto data = std::make_shared<ColumnData>();

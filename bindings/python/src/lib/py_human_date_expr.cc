@@ -32,9 +32,7 @@ static_assert((kFlags & Py_TPFLAGS_BASETYPE) == 0);
 // datafala's class, never has one to reuse.
 FreeList g_free;
 
-const HumanDateExpr& value_of(PyObject* self) {
-  return reinterpret_cast<PyHumanDateExpr*>(self)->value;
-}
+const HumanDateExpr& value_of(PyObject* self) { return reinterpret_cast<PyHumanDateExpr*>(self)->value; }
 
 void dealloc(PyObject* self) {
   PyTypeObject* type = Py_TYPE(self);
@@ -62,8 +60,7 @@ PyObject* relative_to(PyObject* self, PyObject* const* args, Py_ssize_t nargsf, 
 }
 
 PyMethodDef g_methods[] = {
-    {"relative_to",
-     reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(relative_to)),
+    {"relative_to", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(relative_to)),
      METH_FASTCALL | METH_KEYWORDS, "relative_to($self, now)\n--\n\n"},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -77,11 +74,7 @@ PyType_Slot g_slots[] = {
 };
 
 PyType_Spec g_spec = {
-    "builtins.HumanDateExpr",
-    static_cast<int>(sizeof(PyHumanDateExpr)),
-    0,
-    kFlags,
-    g_slots,
+    "builtins.HumanDateExpr", static_cast<int>(sizeof(PyHumanDateExpr)), 0, kFlags, g_slots,
 };
 
 }  // namespace

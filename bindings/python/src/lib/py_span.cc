@@ -57,8 +57,8 @@ bool intern_names(const std::string_view (&names)[N], std::array<PyObject*, N>& 
   return true;
 }
 
-PyTypeObject* g_span_type = nullptr;     // one strong reference kept for good
-PyTypeObject* g_expr_type = nullptr;     // datafala's class, from its _C_API; one reference kept for good
+PyTypeObject* g_span_type = nullptr;  // one strong reference kept for good
+PyTypeObject* g_expr_type = nullptr;  // datafala's class, from its _C_API; one reference kept for good
 
 // No subclass: every instance has this layout and this dealloc, which the
 // free list needs.
@@ -210,15 +210,14 @@ PyObject* period_relative_to(PyObject* self, PyObject* const* args, Py_ssize_t n
     const PeriodResolution resolved = resolve_period(as_span(self)->value, *now);
     // Both ends must be dates: a period that runs past 9999-12-31 has no
     // last day to give, even where its first day has one.
-    if (!resolved ||
-        (*resolved && (!has_python_date((*resolved)->first) || !has_python_date((*resolved)->last)))) {
+    if (!resolved || (*resolved && (!has_python_date((*resolved)->first) || !has_python_date((*resolved)->last)))) {
       return date_out_of_range();
     }
     if (!*resolved) Py_RETURN_NONE;
     const PyRef first = PyRef::steal(make_date((*resolved)->first.ymd()));
     if (!first) return nullptr;
     const PyRef last = (*resolved)->last == (*resolved)->first ? PyRef::borrow(first.get())
-                                                                : PyRef::steal(make_date((*resolved)->last.ymd()));
+                                                               : PyRef::steal(make_date((*resolved)->last.ymd()));
     if (!last) return nullptr;
     return PyTuple_Pack(2, first.get(), last.get());
   });
@@ -284,11 +283,7 @@ PyType_Slot g_slots[] = {
 };
 
 PyType_Spec g_spec = {
-    "datafala_spans.Span",
-    static_cast<int>(sizeof(PySpan)),
-    0,
-    kFlags,
-    g_slots,
+    "datafala_spans.Span", static_cast<int>(sizeof(PySpan)), 0, kFlags, g_slots,
 };
 
 }  // namespace

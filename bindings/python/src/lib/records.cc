@@ -28,8 +28,8 @@ namespace datafala::python {
 namespace {
 
 constexpr Signature<10> kFindRecords{"_find_records",
-                                     {"text", "own_start", "own_end", "head", "first_line", "first_column",
-                                      "reference", "grammar", "whole_words", "csv"}};
+                                     {"text", "own_start", "own_end", "head", "first_line", "first_column", "reference",
+                                      "grammar", "whole_words", "csv"}};
 
 struct Request {
   std::string_view head;
@@ -72,12 +72,16 @@ void append_number(std::string& out, Py_ssize_t value) {
 void append_date(std::string& out, CalendarDate date) {
   const YearMonthDay ymd = date.ymd();
   const std::array<char, 10> text{
-      static_cast<char>('0' + ymd.year / 1000),      static_cast<char>('0' + ymd.year / 100 % 10),
-      static_cast<char>('0' + ymd.year / 10 % 10),   static_cast<char>('0' + ymd.year % 10),
+      static_cast<char>('0' + ymd.year / 1000),
+      static_cast<char>('0' + ymd.year / 100 % 10),
+      static_cast<char>('0' + ymd.year / 10 % 10),
+      static_cast<char>('0' + ymd.year % 10),
       '-',
-      static_cast<char>('0' + ymd.month / 10),       static_cast<char>('0' + ymd.month % 10),
+      static_cast<char>('0' + ymd.month / 10),
+      static_cast<char>('0' + ymd.month % 10),
       '-',
-      static_cast<char>('0' + ymd.day / 10),         static_cast<char>('0' + ymd.day % 10),
+      static_cast<char>('0' + ymd.day / 10),
+      static_cast<char>('0' + ymd.day % 10),
   };
   out.append(text.data(), text.size());
 }
@@ -135,9 +139,8 @@ bool has_python_date(CalendarDate date) { return date.year() >= 1 && date.year()
 const DayExpr& day_expr_of(const DaySpan& span) { return span.expr; }
 DayExpr day_expr_of(const PhraseSpan& span) { return as_day_expr(span.expr); }
 
-void append_record(std::string& out, const Request& request, Py_ssize_t line, Py_ssize_t column,
-                   Py_ssize_t end, std::string_view phrase, const DayExpr& expr,
-                   const std::optional<DatePeriod>& period) {
+void append_record(std::string& out, const Request& request, Py_ssize_t line, Py_ssize_t column, Py_ssize_t end,
+                   std::string_view phrase, const DayExpr& expr, const std::optional<DatePeriod>& period) {
   const std::string_view kind = kind_name(expr);
   const std::string_view grain = grain_name(grain_of(expr));
   out.append(request.head);
@@ -272,8 +275,7 @@ void write_records(std::string_view input, bool ascii, OwnText own, const Reques
     const Py_ssize_t column = start - line_start;
     const DayExpr& expr = day_expr_of(span);
     const PeriodResolution resolved = resolve_period(expr, request.reference);
-    if (!resolved ||
-        (*resolved && (!has_python_date((*resolved)->first) || !has_python_date((*resolved)->last)))) {
+    if (!resolved || (*resolved && (!has_python_date((*resolved)->first) || !has_python_date((*resolved)->last)))) {
       written.out_of_range.push_back({line, span.start, span.end, start, phrase_length});
       continue;
     }
@@ -298,7 +300,8 @@ PyObject* result_of(PyObject* text, std::string_view input, const Written& writt
     const PyRef problem = PyRef::steal(what ? PyTuple_Pack(2, where.get(), what.get()) : nullptr);
     if (!problem || PyList_Append(problems.get(), problem.get()) != 0) return nullptr;
   }
-  const PyRef records = PyRef::steal(PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(written.records.size())));
+  const PyRef records = PyRef::steal(
+      PyBytes_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(written.records.size())));
   if (!records) return nullptr;
   // The records are often larger than the text: copied without the lock,
   // into bytes that no other thread can see yet.
@@ -349,8 +352,9 @@ PyObject* find_records(PyObject* /*module*/, PyObject* const* args, Py_ssize_t n
     if (request.csv && !convert_text("csv", arguments[9], request.csv_quoted)) return nullptr;
     const Py_ssize_t length = from_bytes ? PyBytes_GET_SIZE(text) : PyUnicode_GET_LENGTH(text);
     if (request.own_start < 0 || request.own_end < request.own_start || request.own_start > length) {
-      PyErr_SetString(PyExc_ValueError, "own_start and own_end must satisfy 0 <= own_start <= own_end, "
-                                        "own_start <= len(text)");
+      PyErr_SetString(PyExc_ValueError,
+                      "own_start and own_end must satisfy 0 <= own_start <= own_end, "
+                      "own_start <= len(text)");
       return nullptr;
     }
     request.own_end = std::min(request.own_end, length);

@@ -24,8 +24,7 @@ class SingleInterpreter {
     if (id < 0) return false;  // the interpreter's exception is set
     std::int64_t expected = -1;
     if (!owner_.compare_exchange_strong(expected, id) && expected != id) {
-      PyErr_Format(PyExc_ImportError, "%s does not support being imported in more than one interpreter",
-                   module_name);
+      PyErr_Format(PyExc_ImportError, "%s does not support being imported in more than one interpreter", module_name);
       return false;
     }
     return true;

@@ -35,7 +35,7 @@ namespace datafala::python {
 namespace {
 
 SingleInterpreter g_interpreter;
-PyObject* g_module = nullptr;          // one strong reference kept for good
+PyObject* g_module = nullptr;  // one strong reference kept for good
 
 constexpr Signature<4> kFindAll{"find_all", {"text", "locale_name", "whole_words", "grammar"}, 2};
 
@@ -54,7 +54,7 @@ PyObject* span_list(PyObject* text, std::string_view input, const std::vector<Fo
     } else {
       span = new_span(text, start, end, found[i].expr);
     }
-    if (span == nullptr) return nullptr;  // the list's unfilled slots are null: safe to drop
+    if (span == nullptr) return nullptr;                            // the list's unfilled slots are null: safe to drop
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), span);  // steals `span`
   }
   return list.release();
@@ -85,8 +85,7 @@ PyObject* find_all(PyObject* /*module*/, PyObject* const* args, Py_ssize_t nargs
 }
 
 PyMethodDef g_methods[] = {
-    {"find_all", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(find_all)),
-     METH_FASTCALL | METH_KEYWORDS,
+    {"find_all", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(find_all)), METH_FASTCALL | METH_KEYWORDS,
      "find_all(text, locale_name, *, whole_words=True, grammar='everyday')\n--\n\n"
      "Every date phrase of `text` as a Span, in text order. With whole_words, a phrase counts only\n"
      "when neither the character before it nor the one after it is a letter, digit, '_' or\n"
