@@ -17,3 +17,6 @@ format: format-system-packages
 .PHONY: format-check
 format-check: format-system-packages
 	tools/format.sh --check
+
+# Part of make test: a source that is not formatted fails the run.
+EXTRA_TEST_TARGETS += format-check
