@@ -230,7 +230,8 @@ inline constexpr auto kPastAfter = table<Unit>({{"passada", {}}, {"passado", {}}
 // After an ordinal weekday: which month. 0 this one, 1 the next.
 // clang-format off
 inline constexpr auto kRelativeMonths = table<std::uint8_t>({
-    {"do m\u00eas que vem", 1}, {"do pr\u00f3ximo m\u00eas", 1}, {"deste m\u00eas", 0}, {"desse m\u00eas", 0}, {"do m\u00eas", 0},
+    {"do m\u00eas que vem", 1}, {"do pr\u00f3ximo m\u00eas", 1},
+    {"deste m\u00eas", 0}, {"desse m\u00eas", 0}, {"do m\u00eas", 0},
 });
 // clang-format on
 
