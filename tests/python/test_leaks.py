@@ -3,7 +3,7 @@
 Runs every path of both modules N times (LEAK_CHECK_N, default 200,000)
 after a warm-up, and checks that the resident set size (from
 /proc/self/statm) grows by less than a leak of one small object per call
-would make it grow, and that sys.getrefcount of every argument object is
+would make it grow (in one of two rounds, where the first grows more), and that sys.getrefcount of every argument object is
 what it was. `make leak-check` runs it with N = 1,000,000 and prints each
 path's figures (pytest -s).
 """
@@ -195,17 +195,27 @@ def test_no_leak(name):
     run, watched = PATHS[name]
     run(min(N, 10_000))  # warm-up: caches, free lists, first date conversion
     counts_before = [sys.getrefcount(o) for o in watched]
-    rss_before = rss_kib()
-    start = time.perf_counter()
-    run(N)
-    seconds = time.perf_counter() - start
-    rss_after = rss_kib()
+    growths = []
+    # A leak grows the resident set in every round of N calls. An allocator
+    # that settles (pyarrow's and Polars' own pools, on a loaded machine)
+    # grows it in one round and then not: a round over the bound is
+    # measured again, and only two in a row fail.
+    for _ in range(2):
+        rss_before = rss_kib()
+        start = time.perf_counter()
+        run(N)
+        seconds = time.perf_counter() - start
+        rss_after = rss_kib()
+        growths.append(rss_after - rss_before)
+        print(f"\n{name:<28} N={N:,} RSS {rss_before} -> {rss_after} KiB ({rss_after - rss_before:+}) "
+              f"in {seconds:.2f} s")
+        if growths[-1] < BOUND_KIB:
+            break
     counts_after = [sys.getrefcount(o) for o in watched]
     counts = ", ".join(f"{b}->{a}" for b, a in zip(counts_before, counts_after)) or "-"
-    print(f"\n{name:<28} N={N:,} RSS {rss_before} -> {rss_after} KiB ({rss_after - rss_before:+}) "
-          f"in {seconds:.2f} s; refcounts {counts}")
+    print(f"refcounts {counts}")
     assert counts_after == counts_before
-    assert rss_after - rss_before < BOUND_KIB, f"RSS grew by {rss_after - rss_before} KiB over {N:,} calls"
+    assert min(growths) < BOUND_KIB, f"RSS grew by {' and then '.join(f'{g} KiB' for g in growths)} over {N:,} calls each"
 
 
 def test_texts_that_hold_their_spans_are_collected():
