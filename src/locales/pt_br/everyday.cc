@@ -170,36 +170,19 @@ class OpeningPrefixes {
 
   // Whether no opening form begins at p, which has four bytes of text, by
   // the test of may_open read without a branch; false where may_open must
-  // decide (a byte that is not ASCII, two separators in a row, a digit).
+  // decide (a byte that is not ASCII, two separators in a row) and at a
+  // digit.
   bool turned_away(const unsigned char* p) const {
-    std::uint32_t word = 0;
-    std::memcpy(&word, p, 4);
-    const std::size_t c0 = kAscii[word & 0x7F], c1 = kAscii[(word >> 8) & 0x7F];
-    const std::size_t c2 = kAscii[(word >> 16) & 0x7F], c3 = kAscii[(word >> 24) & 0x7F];
-    const bool two_separators = ((c0 == kSeparator) & (c1 == kSeparator)) | ((c1 == kSeparator) & (c2 == kSeparator)) |
-                                ((c2 == kSeparator) & (c3 == kSeparator));
-    const bool plain = ((word & 0x80808080u) == 0) & !two_separators & (c0 != kDigit);
-    const bool open = ((fourth_[row_[c0 * kClasses + c1]][c2] >> c3) & 1u) != 0;
-    return plain & !open;
+    const FourBytes t = four_bytes(p);
+    return t.decided & !t.open;
   }
 
   // Whether some opening form may begin at `pos`: a superset of the walk
   // and of the followers it tests.
   bool may_open(std::string_view text, std::size_t pos) const {
-    // Mostly four ASCII bytes with no two separators in a row: a character
-    // each, read without a branch.
     if (pos + 4 <= text.size()) {
-      std::uint32_t word = 0;
-      std::memcpy(&word, text.data() + pos, 4);
-      if ((word & 0x80808080u) == 0) {
-        const std::size_t c0 = kAscii[word & 0x7F], c1 = kAscii[(word >> 8) & 0x7F];
-        const std::size_t c2 = kAscii[(word >> 16) & 0x7F], c3 = kAscii[word >> 24];
-        if (!((c0 == kSeparator && c1 == kSeparator) || (c1 == kSeparator && c2 == kSeparator) ||
-              (c2 == kSeparator && c3 == kSeparator))) {
-          if (c0 == kDigit) return true;  // the digits are tested by themselves
-          return ((fourth_[row_[c0 * kClasses + c1]][c2] >> c3) & 1u) != 0;
-        }
-      }
+      const FourBytes t = four_bytes(reinterpret_cast<const unsigned char*>(text.data()) + pos);
+      if (t.decided) return t.open;
     }
     std::size_t c[4];
     for (std::size_t k = 0; k < 4; ++k) {
@@ -235,6 +218,25 @@ class OpeningPrefixes {
     return t;
   }();
   static constexpr std::size_t kMaxRows = 256;
+
+  // The test of four ASCII bytes with no two separators in a row, a
+  // character each, read without a branch (`decided`); a digit opens, as
+  // the digits are tested by themselves.
+  struct FourBytes {
+    bool decided;
+    bool open;
+  };
+  FourBytes four_bytes(const unsigned char* p) const {
+    std::uint32_t word = 0;
+    std::memcpy(&word, p, 4);
+    const std::size_t c0 = kAscii[word & 0x7F], c1 = kAscii[(word >> 8) & 0x7F];
+    const std::size_t c2 = kAscii[(word >> 16) & 0x7F], c3 = kAscii[(word >> 24) & 0x7F];
+    const bool two_separators = ((c0 == kSeparator) & (c1 == kSeparator)) | ((c1 == kSeparator) & (c2 == kSeparator)) |
+                                ((c2 == kSeparator) & (c3 == kSeparator));
+    const bool open = (c0 == kDigit) | (((fourth_[row_[c0 * kClasses + c1]][c2] >> c3) & 1u) != 0);
+    const bool decided = ((word & 0x80808080u) == 0) & !two_separators;
+    return {decided, open};
+  }
 
   static constexpr std::size_t class_of(char c) { return kAscii[static_cast<unsigned char>(c)]; }
 

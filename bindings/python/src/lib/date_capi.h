@@ -30,4 +30,7 @@ bool is_date(PyObject* object, bool& out);
 // range" when it lies outside the years 1 to 9999.
 PyObject* make_date(YearMonthDay fields);
 
+// Whether `date` has a datetime.date: years 1 to 9999, which make_date takes.
+inline bool has_python_date(CalendarDate date) { return date.year() >= 1 && date.year() <= 9999; }
+
 }  // namespace datafala::python

@@ -180,9 +180,6 @@ bool read_now(const Signature<1>& signature, PyObject* const* args, Py_ssize_t n
   return convert_date("now", arguments[0], now, now_fields);
 }
 
-// A date outside years 1 to 9999 has no datetime.date either.
-bool has_python_date(CalendarDate date) { return date.year() >= 1 && date.year() <= 9999; }
-
 PyObject* date_out_of_range() {
   PyErr_SetString(PyExc_OverflowError, "date value out of range");
   return nullptr;

@@ -133,9 +133,6 @@ void append_csv_field(std::string& out, std::string_view text, std::string_view 
   out += '"';
 }
 
-// A date outside years 1 to 9999 has no datetime.date, and Span refuses it.
-bool has_python_date(CalendarDate date) { return date.year() >= 1 && date.year() <= 9999; }
-
 const DayExpr& day_expr_of(const DaySpan& span) { return span.expr; }
 DayExpr day_expr_of(const PhraseSpan& span) { return as_day_expr(span.expr); }
 
